@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tessarin and runs the whole test suite.
+# With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
+# and any report fails the run.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="$root/build"
+options=()
+if [ "${1:-}" = "--sanitize" ]; then
+    build_dir="$root/build-sanitize"
+    options+=(-DTESSARIN_SANITIZE=ON -DTESSARIN_BUILD_TOOLS=OFF)
+fi
+
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh" "$build_dir" "${options[@]}"
+cd "$build_dir"
+ctest --output-on-failure --timeout 300 --parallel "$(nproc)"

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace PlatformSetup {
+
+// Qt 6.4 ships an FFmpeg media backend that crashes on machines without an
+// audio device; pin the GStreamer one unless the user chose a backend.
+// Must run before the application object exists.
+void selectMediaBackend();
+
+} // namespace PlatformSetup

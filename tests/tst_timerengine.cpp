@@ -1,0 +1,256 @@
+#include "testsupport.h"
+#include "timerengine.h"
+
+#include <QElapsedTimer>
+
+// Records both of the engine's signals in one list, so the tests see their
+// interleaving ("tick 2", "state false", ...).
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(TimerEngine *engine)
+    {
+        connect(engine, &TimerEngine::tick, this,
+                [this](int s) { events << QStringLiteral("tick %1").arg(s); });
+        connect(engine, &TimerEngine::stateChanged, this, [this](bool r) {
+            events << (r ? QStringLiteral("state true") : QStringLiteral("state false"));
+        });
+    }
+    QStringList take() { return std::exchange(events, {}); }
+
+private:
+    QStringList events;
+};
+
+class TestTimerEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialState();
+    void slotSequences_data();
+    void slotSequences();
+    void countdown_data();
+    void countdown();
+    void addSecondsLowersDurationForReset();
+    void countUpSwitchContinuesFromValue();
+    void tickCadence_data();
+    void tickCadence();
+};
+
+namespace {
+
+// One expiry of the engine's ticker, without waiting a real second.
+void expire(TimerEngine &engine)
+{
+    QVERIFY(QMetaObject::invokeMethod(&engine, "onTimeout"));
+}
+
+enum class Op { Start, Pause, Reset, SetDuration, AddSeconds, Expire };
+
+struct Step
+{
+    Op op;
+    int arg = 0;
+};
+
+void run(TimerEngine &engine, const Step &step)
+{
+    switch (step.op) {
+    case Op::Start: engine.start(); break;
+    case Op::Pause: engine.pause(); break;
+    case Op::Reset: engine.reset(); break;
+    case Op::SetDuration: engine.setDuration(step.arg); break;
+    case Op::AddSeconds: engine.addSeconds(step.arg); break;
+    case Op::Expire: expire(engine); break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+void TestTimerEngine::initialState()
+{
+    TimerEngine engine;
+    QCOMPARE(engine.remaining(), 300);
+    QVERIFY(!engine.isRunning());
+    QVERIFY(!engine.isCountUp());
+}
+
+void TestTimerEngine::slotSequences_data()
+{
+    QTest::addColumn<QList<Step>>("setup");
+    QTest::addColumn<Step>("action");
+    QTest::addColumn<QStringList>("emitted");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<bool>("running");
+
+    const Step start{Op::Start};
+    QTest::newRow("start") << QList<Step>{} << start << QStringList{"state true"} << 300 << true;
+    QTest::newRow("start while running")
+        << QList<Step>{start} << start << QStringList{} << 300 << true;
+    QTest::newRow("pause while running")
+        << QList<Step>{start} << Step{Op::Pause} << QStringList{"state false"} << 300 << false;
+    QTest::newRow("pause while stopped")
+        << QList<Step>{} << Step{Op::Pause} << QStringList{} << 300 << false;
+    QTest::newRow("reset while stopped")
+        << QList<Step>{{Op::SetDuration, 90}, {Op::Expire}} << Step{Op::Reset}
+        << QStringList{"tick 90", "state false"} << 90 << false;
+    QTest::newRow("reset while running")
+        << QList<Step>{start, {Op::Expire}} << Step{Op::Reset}
+        << QStringList{"tick 300", "state false"} << 300 << false;
+    QTest::newRow("setDuration while running")
+        << QList<Step>{start} << Step{Op::SetDuration, 120}
+        << QStringList{"tick 120", "state false"} << 120 << false;
+    QTest::newRow("setDuration while stopped")
+        << QList<Step>{} << Step{Op::SetDuration, 120} << QStringList{"tick 120"} << 120 << false;
+    QTest::newRow("setDuration negative")
+        << QList<Step>{} << Step{Op::SetDuration, -20} << QStringList{"tick -20"} << -20 << false;
+    QTest::newRow("minus a minute at 30")
+        << QList<Step>{{Op::SetDuration, 30}} << Step{Op::AddSeconds, -60}
+        << QStringList{"tick 0"} << 0 << false;
+    QTest::newRow("plus a minute keeps running")
+        << QList<Step>{start} << Step{Op::AddSeconds, 60} << QStringList{"tick 360"} << 360 << true;
+    QTest::newRow("plus a minute in overtime at -10")
+        << QList<Step>{{Op::SetDuration, -10}} << Step{Op::AddSeconds, 60}
+        << QStringList{"tick 50"} << 50 << false;
+    QTest::newRow("plus a minute in overtime at -100")
+        << QList<Step>{{Op::SetDuration, -100}} << Step{Op::AddSeconds, 60}
+        << QStringList{"tick 0"} << 0 << false;
+    QTest::newRow("plus a minute near the int limit")
+        << QList<Step>{{Op::SetDuration, std::numeric_limits<int>::max() - 1}}
+        << Step{Op::AddSeconds, 60} << QStringList{"tick 2147483647"}
+        << std::numeric_limits<int>::max() << false;
+}
+
+void TestTimerEngine::slotSequences()
+{
+    QFETCH(QList<Step>, setup);
+    QFETCH(Step, action);
+    QFETCH(QStringList, emitted);
+    QFETCH(int, remaining);
+    QFETCH(bool, running);
+
+    TimerEngine engine;
+    for (const Step &step : setup)
+        run(engine, step);
+    SignalLog log(&engine);
+    run(engine, action);
+
+    QCOMPARE(log.take(), emitted);
+    QCOMPARE(engine.remaining(), remaining);
+    QCOMPARE(engine.isRunning(), running);
+}
+
+void TestTimerEngine::countdown_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("overtime");
+    QTest::addColumn<int>("expiries");
+    QTest::addColumn<QStringList>("emitted");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("from 3 without overtime")
+        << 3 << false << 3 << QStringList{"tick 2", "tick 1", "tick 0", "state false"} << false;
+    QTest::newRow("from 1 with overtime")
+        << 1 << true << 4 << QStringList{"tick 0", "tick -1", "tick -2", "tick -3"} << true;
+    QTest::newRow("start at 0 without overtime")
+        << 0 << false << 1 << QStringList{"tick -1", "state false"} << false;
+}
+
+void TestTimerEngine::countdown()
+{
+    QFETCH(int, from);
+    QFETCH(bool, overtime);
+    QFETCH(int, expiries);
+    QFETCH(QStringList, emitted);
+    QFETCH(bool, running);
+
+    TimerEngine engine;
+    engine.setOvertimeEnabled(overtime);
+    engine.setDuration(from);
+    engine.start();
+    SignalLog log(&engine);
+    for (int i = 0; i < expiries; ++i)
+        expire(engine);
+
+    QCOMPARE(log.take(), emitted);
+    QCOMPARE(engine.isRunning(), running);
+}
+
+void TestTimerEngine::addSecondsLowersDurationForReset()
+{
+    TimerEngine engine;
+    engine.setDuration(30);
+    engine.addSeconds(-60);
+    engine.addSeconds(45);
+    engine.reset();
+    QCOMPARE(engine.remaining(), 45);
+
+    engine.setDuration(100);
+    engine.addSeconds(-60);
+    engine.reset();
+    QCOMPARE(engine.remaining(), 40);
+}
+
+void TestTimerEngine::countUpSwitchContinuesFromValue()
+{
+    TimerEngine engine;
+    engine.setDuration(42);
+    engine.start();
+    SignalLog log(&engine);
+    engine.setCountUp(true);
+    QVERIFY(engine.isCountUp());
+    QVERIFY(engine.isRunning());
+    expire(engine);
+    expire(engine);
+    QCOMPARE(log.take(), QStringList({"tick 43", "tick 44"}));
+
+    // A count-up never stops by itself, not even without overtime at <= 0.
+    engine.setOvertimeEnabled(false);
+    engine.setDuration(-2);
+    engine.start();
+    log.take();
+    expire(engine);
+    expire(engine);
+    QCOMPARE(log.take(), QStringList({"tick -1", "tick 0"}));
+    QVERIFY(engine.isRunning());
+}
+
+void TestTimerEngine::tickCadence_data()
+{
+    QTest::addColumn<bool>("pauseFirst");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+
+    // Pausing 0.7 s into a second drops that part: the next tick comes a
+    // full second after the new start.
+    QTest::newRow("pause then start") << true << 950 << 1300;
+    // start() while running keeps the interval already under way.
+    QTest::newRow("start while running") << false << 150 << 600;
+}
+
+void TestTimerEngine::tickCadence()
+{
+    QFETCH(bool, pauseFirst);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+
+    TimerEngine engine;
+    engine.start();
+    QTest::qWait(700);
+    if (pauseFirst)
+        engine.pause();
+    QSignalSpy ticks(&engine, &TimerEngine::tick);
+    QElapsedTimer clock;
+    clock.start();
+    engine.start();
+    QVERIFY(ticks.wait(2000));
+    QCOMPARE(ticks.size(), 1);
+    QVERIFY2(clock.elapsed() >= minMs && clock.elapsed() <= maxMs,
+             qPrintable(QStringLiteral("tick after %1 ms").arg(clock.elapsed())));
+}
+
+TESSARIN_TEST_MAIN(TestTimerEngine)
+#include "tst_timerengine.moc"
