@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+class AppSettings;
+class QLabel;
+class QProgressBar;
+
+// The audience-facing window: timer, wall clock, message line and progress
+// bar on a colour or an image. It only shows what it is given; it never
+// writes the settings record.
+class OutputWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum ViewMode { Timer = 0, Clock = 1, Both = 2 };
+
+    explicit OutputWindow(AppSettings *settings, QWidget *parent = nullptr);
+
+    void setViewMode(int mode);
+    void setMessage(const QString &text);
+    void clearMessage();
+    void setTotalSeconds(int secs);
+
+public slots:
+    void onTimerTick(int seconds);
+    void refreshSettings();
+    void setCountUp(bool up);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void tickClock();
+    void tickBlink();
+
+private:
+    AppSettings *settings;
+    int viewMode = Both;
+    int seconds = 300;
+    int totalSeconds = 300;
+    bool blinkOn = true;
+    bool countUp = false;
+    QPixmap background;
+    int timerPx = 150;
+    int clockPx = 80;
+    int messagePx = 36;
+    QLabel *timerLabel = nullptr;
+    QLabel *clockLabel = nullptr;
+    QLabel *messageLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QTimer clockTimer;
+    QTimer blinkTimer;
+};

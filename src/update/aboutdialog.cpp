@@ -1,0 +1,7 @@
+#include "aboutdialog.h"
+
+// Placeholder until the About dialog lands.
+AboutDialog::AboutDialog(QWidget *parent)
+    : QDialog(parent)
+{
+}
