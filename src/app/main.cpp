@@ -1,6 +1,9 @@
 #include "appsettings.h"
+#include "controlwindow.h"
+#include "outputwindow.h"
 #include "platformsetup.h"
 #include "timerengine.h"
+#include "windowstartup.h"
 
 #include <QApplication>
 
@@ -18,6 +21,10 @@ int main(int argc, char **argv)
     TimerEngine engine;
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
+
+    OutputWindow output(&settings);
+    ControlWindow control(&settings, &engine, &output);
+    WindowStartup::run(settings, engine, output, control);
 
     return app.exec();
 }

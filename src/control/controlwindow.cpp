@@ -1,0 +1,427 @@
+#include "controlwindow.h"
+
+#include "aboutdialog.h"
+#include "appsettings.h"
+#include "appstylesheet.h"
+#include "outputplacement.h"
+#include "outputwindow.h"
+#include "settingsdialog.h"
+#include "timerengine.h"
+#include "visibilitywatcher.h"
+
+#include <QApplication>
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRefreshMs = 500;
+
+const char kPreviewStyle[] =
+    "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
+
+const char kShowOutputText[] = "\u25B6  Show Output Window";
+const char kHideOutputText[] = "\u25A0  Hide Output Window";
+
+} // namespace
+
+ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
+                             QWidget *parent)
+    : QMainWindow(parent)
+    , settings(settings)
+    , engine(engine)
+    , output(output)
+{
+    setWindowTitle(QStringLiteral("Tessarin \u2014 Control"));
+    setMinimumSize(480, 420);
+    qApp->setStyleSheet(appStyleSheet());
+
+    player = new QMediaPlayer(this);
+    audioOutput = new QAudioOutput(this);
+    player->setAudioOutput(audioOutput);
+    audioOutput->setVolume(1.0f);
+    if (!settings->soundFilePath.isEmpty())
+        player->setSource(QUrl::fromLocalFile(settings->soundFilePath));
+
+    buildUi();
+
+    connect(engine, &TimerEngine::tick, this, &ControlWindow::onTimerTick);
+    connect(engine, &TimerEngine::stateChanged, this, &ControlWindow::onStateChanged);
+
+    setupShortcuts();
+
+    outputPreviewTimer = new QTimer(this);
+    connect(outputPreviewTimer, &QTimer::timeout, this, &ControlWindow::refreshOutputPreview);
+    outputPreviewTimer->start(kRefreshMs);
+
+    blinkTimer = new QTimer(this);
+    blinkTimer->setInterval(kRefreshMs);
+    connect(blinkTimer, &QTimer::timeout, this, &ControlWindow::blinkPreview);
+
+    // The button tells the truth about the output window, however it was
+    // shown or closed.
+    auto *watcher = new VisibilityWatcher(output, this);
+    connect(watcher, &VisibilityWatcher::visibilityChanged, this,
+            &ControlWindow::updateOutputToggleText);
+
+    // A pulled display cable must never leave the full-screen output on top
+    // of the operator's controls: place it again by the same rule, once Qt
+    // has moved the windows off the removed screen.
+    connect(
+        qApp, &QGuiApplication::screenRemoved, this,
+        [this] {
+            if (this->output->isVisible())
+                OutputPlacement::show(this->output, this);
+        },
+        Qt::QueuedConnection);
+
+    updateBlink(engine->remaining());
+    drawTimerPreview(engine->remaining());
+}
+
+ControlWindow::~ControlWindow() = default;
+
+// --- Shortcuts
+
+QShortcut *ControlWindow::makeShortcut(const QString &text)
+{
+    auto *shortcut =
+        new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    return shortcut;
+}
+
+void ControlWindow::setupShortcuts()
+{
+    delete startPauseShortcut;
+    startPauseShortcut = makeShortcut(settings->shortcutStartPause);
+    connect(startPauseShortcut, &QShortcut::activated, this, [this] {
+        if (engine->isRunning())
+            engine->pause();
+        else
+            engine->start();
+    });
+
+    delete resetShortcut;
+    resetShortcut = makeShortcut(settings->shortcutReset);
+    connect(resetShortcut, &QShortcut::activated, engine, &TimerEngine::reset);
+
+    delete plusMinShortcut;
+    plusMinShortcut = makeShortcut(settings->shortcutPlusMin);
+    connect(plusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(60); });
+
+    delete minusMinShortcut;
+    minusMinShortcut = makeShortcut(settings->shortcutMinusMin);
+    connect(minusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(-60); });
+
+    delete toggleOutputShortcut;
+    toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
+    connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
+}
+
+// --- Tick display, zero cue and blink
+
+QString ControlWindow::formatTime(int seconds)
+{
+    const qint64 a = qAbs(qint64(seconds));
+    const QString text = QStringLiteral("%1:%2")
+                             .arg(a / 60, 2, 10, QLatin1Char('0'))
+                             .arg(a % 60, 2, 10, QLatin1Char('0'));
+    return seconds < 0 ? QLatin1Char('-') + text : text;
+}
+
+void ControlWindow::onTimerTick(int seconds)
+{
+    playCueIfDue(seconds);
+    updateBlink(seconds);
+    drawTimerPreview(seconds);
+}
+
+// Only ticks of the engine come here, never a blink redraw: the cue plays
+// once per arrival at zero, even when a stop or a "Set" re-arms it there.
+void ControlWindow::playCueIfDue(int seconds)
+{
+    if (seconds != 0 || cuePlayed || !settings->soundEnabled || !player->source().isValid())
+        return;
+    cuePlayed = true;
+    playCueFromStart();
+}
+
+void ControlWindow::playCueFromStart()
+{
+    player->stop();
+    player->play();
+}
+
+void ControlWindow::updateBlink(int seconds)
+{
+    const bool countingDown = !engine->isCountUp();
+    if (countingDown && seconds == 0) {
+        if (settings->blinkEnabled && !blinkTimer->isActive()) {
+            blinkOn = true;
+            blinkTimer->start();
+        }
+    } else if (!countingDown || seconds > 0) {
+        if (blinkTimer->isActive()) {
+            blinkTimer->stop();
+            blinkOn = true;
+        }
+    }
+}
+
+void ControlWindow::drawTimerPreview(int seconds)
+{
+    if (!blinkOn)
+        return;
+    timerPreview->setText(formatTime(seconds));
+
+    QColor colour = settings->timerColorCritical;
+    if (engine->isCountUp() || seconds > settings->warningThreshold)
+        colour = settings->timerColorNormal;
+    else if (seconds > 0)
+        colour = settings->timerColorWarning;
+    timerPreview->setStyleSheet(QLatin1String(kPreviewStyle).arg(colour.name()));
+}
+
+void ControlWindow::blinkPreview()
+{
+    blinkOn = !blinkOn;
+    if (blinkOn) {
+        updateBlink(engine->remaining());
+        drawTimerPreview(engine->remaining());
+    } else {
+        timerPreview->setStyleSheet(QLatin1String(kPreviewStyle).arg(QLatin1String("transparent")));
+    }
+}
+
+void ControlWindow::onStateChanged(bool running)
+{
+    startBtn->setEnabled(!running);
+    pauseBtn->setEnabled(running);
+    if (!running)
+        cuePlayed = false;
+}
+
+// --- Durations and presets
+
+void ControlWindow::applyDuration(int seconds)
+{
+    engine->setDuration(seconds);
+    output->setTotalSeconds(seconds);
+    cuePlayed = false;
+}
+
+void ControlWindow::showDurationInFields(int seconds)
+{
+    const int minutes = seconds / 60;
+    minutesSpin->setValue(minutes);
+    secondsSpin->setValue(seconds - 60 * minutes);
+}
+
+void ControlWindow::onSetTime()
+{
+    applyDuration(minutesSpin->value() * 60 + secondsSpin->value());
+}
+
+void ControlWindow::applyPreset(int seconds)
+{
+    applyDuration(seconds);
+    showDurationInFields(seconds);
+}
+
+void ControlWindow::onPreset(int seconds)
+{
+    applyPreset(seconds);
+}
+
+void ControlWindow::addToPreset()
+{
+    const int seconds = minutesSpin->value() * 60 + secondsSpin->value();
+    if (seconds == 0 || settings->presets.contains(seconds))
+        return;
+    settings->presets.append(seconds);
+    settings->save();
+    appendPresetItem(seconds);
+}
+
+void ControlWindow::savePresetOrder()
+{
+    QList<int> order;
+    order.reserve(presetList->count());
+    for (int row = 0; row < presetList->count(); ++row)
+        order.append(presetList->item(row)->data(Qt::UserRole).toInt());
+    settings->presets = order;
+    settings->save();
+}
+
+// --- Count direction and view
+
+void ControlWindow::setCountDirection(bool up)
+{
+    countdownBtn->setChecked(!up);
+    countUpBtn->setChecked(up);
+    onCountModeChanged(up);
+}
+
+void ControlWindow::onCountModeChanged(bool countUp)
+{
+    engine->setCountUp(countUp);
+    output->setCountUp(countUp);
+}
+
+void ControlWindow::showView(int v)
+{
+    viewTimerBtn->setChecked(v == OutputWindow::Timer);
+    viewClockBtn->setChecked(v == OutputWindow::Clock);
+    viewBothBtn->setChecked(v == OutputWindow::Both);
+    output->setViewMode(v);
+}
+
+void ControlWindow::onViewChanged(int v)
+{
+    viewTimerBtn->setChecked(v == OutputWindow::Timer);
+    viewClockBtn->setChecked(v == OutputWindow::Clock);
+    viewBothBtn->setChecked(v == OutputWindow::Both);
+    if (v >= OutputWindow::Timer && v <= OutputWindow::Both)
+        output->setViewMode(v);
+}
+
+// --- Messages
+
+void ControlWindow::onPushMessage()
+{
+    const QString text = messageEdit->text().trimmed();
+    if (!text.isEmpty())
+        output->setMessage(text);
+}
+
+void ControlWindow::onClearMessage()
+{
+    output->clearMessage();
+    messageEdit->clear();
+}
+
+// --- Sound cue set-up
+
+void ControlWindow::setSoundEnabled(bool enabled)
+{
+    settings->soundEnabled = enabled;
+    settings->save();
+}
+
+void ControlWindow::browseSoundFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Select Sound File"), QString(),
+        QStringLiteral("Audio Files (*.wav *.mp3 *.ogg *.flac *.aac);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    settings->soundFilePath = path;
+    settings->save();
+    soundFileLabel->setText(QFileInfo(path).fileName());
+    player->setSource(QUrl::fromLocalFile(path));
+}
+
+void ControlWindow::testSound()
+{
+    if (player->source().isValid())
+        playCueFromStart();
+}
+
+// --- Output window and preview
+
+void ControlWindow::toggleOutput()
+{
+    if (output->isVisible())
+        output->hide();
+    else
+        OutputPlacement::show(output, this);
+    updateOutputToggleText();
+}
+
+void ControlWindow::updateOutputToggleText()
+{
+    outputToggleBtn->setText(QLatin1String(output->isVisible() ? kHideOutputText
+                                                                : kShowOutputText));
+}
+
+void ControlWindow::toggleOutputPreview()
+{
+    if (!output->isVisible())
+        return;
+    if (!outputPreviewWindow) {
+        outputPreviewWindow = std::make_unique<QWidget>(nullptr, Qt::Window |
+                                                                     Qt::WindowStaysOnTopHint);
+        outputPreviewWindow->setWindowTitle(QStringLiteral("Output Preview"));
+        outputPreviewWindow->resize(640, 360);
+        outputPreviewWindow->setStyleSheet(QStringLiteral("background-color:#111;"));
+        auto *layout = new QVBoxLayout(outputPreviewWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        outputPreviewLabel = new QLabel;
+        outputPreviewLabel->setAlignment(Qt::AlignCenter);
+        outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
+        layout->addWidget(outputPreviewLabel);
+    }
+    outputPreviewWindow->setVisible(!outputPreviewWindow->isVisible());
+}
+
+void ControlWindow::refreshOutputPreview()
+{
+    if (!outputPreviewWindow || !outputPreviewWindow->isVisible())
+        return;
+    if (!output->isVisible()) {
+        outputPreviewWindow->hide();
+        return;
+    }
+    const QPixmap snapshot = output->grab();
+    outputPreviewLabel->setPixmap(
+        snapshot.scaled(outputPreviewLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ControlWindow::closeEvent(QCloseEvent *event)
+{
+    output->close();
+    // A visible preview would keep the program alive with no way back to
+    // the controls.
+    if (outputPreviewWindow)
+        outputPreviewWindow->close();
+    QMainWindow::closeEvent(event);
+}
+
+// --- Dialogs
+
+void ControlWindow::openAbout()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void ControlWindow::openSettings()
+{
+    SettingsDialog dialog(settings, this);
+    connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
+    dialog.exec();
+}
+
+void ControlWindow::onSettingsChanged()
+{
+    fillPresetList();
+    showDurationInFields(settings->defaultDuration);
+    engine->setOvertimeEnabled(settings->overtimeEnabled);
+    output->refreshSettings();
+    updateBlink(engine->remaining());
+    drawTimerPreview(engine->remaining());
+    setupShortcuts();
+}

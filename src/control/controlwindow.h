@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class AppSettings;
+class OutputWindow;
+class QAudioOutput;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMediaPlayer;
+class QPushButton;
+class QShortcut;
+class QSpinBox;
+class QTimer;
+class TimerEngine;
+
+// A label for a section of the control panel, shown in upper case; styled
+// through its object name "sectionHeader".
+QLabel *makeSectionHeader(const QString &title);
+
+// A preset's text in the strip: "1:30" with seconds, "5 min" without.
+QString presetItemText(int seconds);
+
+// The operator's window. It drives the engine and the output window, shows
+// each tick in its big label, plays the cue at zero and keeps a live preview
+// of the output. Widget building lives in controlwindowui.cpp.
+class ControlWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
+                  QWidget *parent = nullptr);
+    ~ControlWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void onTimerTick(int seconds);
+    void onStateChanged(bool running);
+    void onSetTime();
+    void onCountModeChanged(bool countUp);
+    void onViewChanged(int v);
+    void onPushMessage();
+    void onClearMessage();
+    void onPreset(int seconds);
+    void onSettingsChanged();
+    void openSettings();
+    void toggleOutput();
+    void browseSoundFile();
+
+private:
+    void buildUi();
+    QLayout *buildTitleRow();
+    QWidget *buildPanel();
+    QLayout *buildOutputRow();
+    void connectPanel();
+    void setupShortcuts();
+    QShortcut *makeShortcut(const QString &text);
+    void fillPresetList();
+    void appendPresetItem(int seconds);
+    void showDurationInFields(int seconds);
+
+    static QString formatTime(int seconds);
+    void updateBlink(int seconds);
+    void drawTimerPreview(int seconds);
+    void playCueIfDue(int seconds);
+    void playCueFromStart();
+    void blinkPreview();
+
+    void applyDuration(int seconds);
+    void applyPreset(int seconds);
+    void openAbout();
+    void setCountDirection(bool up);
+    void showView(int v);
+    void addToPreset();
+    void savePresetOrder();
+    void setSoundEnabled(bool enabled);
+    void testSound();
+    void updateOutputToggleText();
+    void refreshOutputPreview();
+    void toggleOutputPreview();
+
+    AppSettings *settings;
+    TimerEngine *engine;
+    OutputWindow *output;
+
+    QLabel *timerPreview = nullptr;
+    QSpinBox *minutesSpin = nullptr;
+    QSpinBox *secondsSpin = nullptr;
+    QPushButton *startBtn = nullptr;
+    QPushButton *pauseBtn = nullptr;
+    QPushButton *resetBtn = nullptr;
+    QPushButton *plusMinuteBtn = nullptr;
+    QPushButton *minusMinuteBtn = nullptr;
+    QPushButton *countdownBtn = nullptr;
+    QPushButton *countUpBtn = nullptr;
+    QListWidget *presetList = nullptr;
+    QPushButton *viewTimerBtn = nullptr;
+    QPushButton *viewClockBtn = nullptr;
+    QPushButton *viewBothBtn = nullptr;
+    QLineEdit *messageEdit = nullptr;
+    QPushButton *outputToggleBtn = nullptr;
+    QMediaPlayer *player = nullptr;
+    QAudioOutput *audioOutput = nullptr;
+    QLabel *soundFileLabel = nullptr;
+    QCheckBox *soundCheck = nullptr;
+    bool cuePlayed = false;
+    QShortcut *startPauseShortcut = nullptr;
+    QShortcut *resetShortcut = nullptr;
+    QShortcut *plusMinShortcut = nullptr;
+    QShortcut *minusMinShortcut = nullptr;
+    QShortcut *toggleOutputShortcut = nullptr;
+    // Top-level, without a parent; the window owns it and closes it with itself.
+    std::unique_ptr<QWidget> outputPreviewWindow;
+    QLabel *outputPreviewLabel = nullptr;
+    QTimer *outputPreviewTimer = nullptr;
+    QTimer *blinkTimer = nullptr;
+    bool blinkOn = true;
+
+    // Buttons the panel wiring needs after building; not part of the record.
+    QPushButton *titleBtn = nullptr;
+    QPushButton *settingsBtn = nullptr;
+    QPushButton *setBtn = nullptr;
+    QPushButton *addPresetBtn = nullptr;
+    QPushButton *pushBtn = nullptr;
+    QPushButton *clearBtn = nullptr;
+    QPushButton *browseBtn = nullptr;
+    QPushButton *testBtn = nullptr;
+    QPushButton *previewBtn = nullptr;
+};

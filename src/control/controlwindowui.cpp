@@ -1,0 +1,302 @@
+// Building the control window's widget tree and its wiring.
+
+#include "controlwindow.h"
+
+#include "appsettings.h"
+#include "outputwindow.h"
+#include "stepper.h"
+#include "timerengine.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kLogoResource[] = ":/assets/TESSARIN LOGO DESKTOP NO BACKGROUND.png";
+
+const char kTitleStyle[] =
+    "QPushButton#appTitle { background:none; border:none; color:#e8e8e8;  font-size:18px; "
+    "font-weight:bold; letter-spacing:2px; padding:0; text-align:left; }"
+    "QPushButton#appTitle:hover { color:#4ade80; }";
+
+const char kScrollAreaStyle[] =
+    "QScrollArea { background-color: #1c1c1c; border: none; }"
+    "QScrollArea > QWidget > QWidget { background-color: #1c1c1c; }"
+    "QScrollBar:vertical { background: #1c1c1c; width: 6px; border: none; }"
+    "QScrollBar::handle:vertical { background: #444; border-radius: 3px; min-height: 20px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }";
+
+const char kSetButtonStyle[] =
+    "QPushButton { padding:0; min-height:0; font-size:13px; border:2px solid #2a9c4a; }";
+const char kAddPresetStyle[] = "QPushButton { padding:0; min-height:0; font-size:13px; }";
+
+QFrame *makeSeparator()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    return line;
+}
+
+QPushButton *makeButton(const QString &text, const char *objectName = nullptr)
+{
+    auto *button = new QPushButton(text);
+    if (objectName)
+        button->setObjectName(QLatin1String(objectName));
+    return button;
+}
+
+QPushButton *makeCheckable(const QString &text, bool checked)
+{
+    QPushButton *button = makeButton(text);
+    button->setCheckable(true);
+    button->setChecked(checked);
+    return button;
+}
+
+QHBoxLayout *makeRow(std::initializer_list<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : widgets)
+        row->addWidget(w);
+    return row;
+}
+
+QSpinBox *makeSpin(int max, const QString &suffix, int value)
+{
+    auto *spin = new QSpinBox;
+    spin->setRange(0, max);
+    spin->setSuffix(suffix);
+    spin->setValue(value);
+    return spin;
+}
+
+QString soundFileName(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("No file selected") : QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QLabel *makeSectionHeader(const QString &title)
+{
+    auto *label = new QLabel(title.toUpper());
+    label->setObjectName(QStringLiteral("sectionHeader"));
+    return label;
+}
+
+QString presetItemText(int seconds)
+{
+    const int m = seconds / 60;
+    const int s = seconds - 60 * m;
+    if (s > 0)
+        return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 min").arg(m);
+}
+
+void ControlWindow::buildUi()
+{
+    auto *central = new QWidget;
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(12, 6, 12, 6);
+    column->setSpacing(5);
+
+    column->addLayout(buildTitleRow());
+    column->addWidget(makeSeparator());
+
+    timerPreview = new QLabel(QStringLiteral("05:00"));
+    timerPreview->setObjectName(QStringLiteral("timerPreview"));
+    timerPreview->setAlignment(Qt::AlignCenter);
+    timerPreview->setFixedHeight(80);
+    column->addWidget(timerPreview);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QLatin1String(kScrollAreaStyle));
+    scroll->setWidget(buildPanel());
+    column->addWidget(scroll, 1);
+
+    column->addWidget(makeSeparator());
+    column->addLayout(buildOutputRow());
+
+    setCentralWidget(central);
+    statusBar()->hide();
+    connectPanel();
+}
+
+QLayout *ControlWindow::buildTitleRow()
+{
+    titleBtn = makeButton(QStringLiteral("  TESSARIN"), "appTitle");
+    titleBtn->setIcon(QIcon(QLatin1String(kLogoResource)));
+    titleBtn->setIconSize(QSize(28, 28));
+    titleBtn->setStyleSheet(QLatin1String(kTitleStyle));
+
+    settingsBtn = makeButton(QStringLiteral("\u2699"), "settingsBtn");
+    settingsBtn->setFixedSize(36, 36);
+    settingsBtn->setToolTip(QStringLiteral("Settings"));
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(titleBtn);
+    row->addStretch();
+    row->addWidget(settingsBtn);
+    return row;
+}
+
+QWidget *ControlWindow::buildPanel()
+{
+    auto *panel = new QWidget;
+    panel->setStyleSheet(QStringLiteral("background-color: #1c1c1c;"));
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 4, 0);
+    col->setSpacing(5);
+
+    countdownBtn = makeCheckable(QStringLiteral("\u25BC  Countdown"), true);
+    countUpBtn = makeCheckable(QStringLiteral("\u25B2  Count Up"), false);
+    col->addLayout(makeRow({countdownBtn, countUpBtn}));
+    col->addWidget(makeSeparator());
+
+    startBtn = makeButton(QStringLiteral("\u25B6  START"), "startBtn");
+    pauseBtn = makeButton(QStringLiteral("\u23F8  PAUSE"), "pauseBtn");
+    resetBtn = makeButton(QStringLiteral("\u21BA  RESET"), "resetBtn");
+    col->addLayout(makeRow({startBtn, pauseBtn, resetBtn}));
+
+    plusMinuteBtn = makeButton(QStringLiteral("+1 min"));
+    minusMinuteBtn = makeButton(QStringLiteral("\u22121 min"));
+    plusMinuteBtn->setFixedHeight(30);
+    minusMinuteBtn->setFixedHeight(30);
+    col->addLayout(makeRow({plusMinuteBtn, minusMinuteBtn}));
+
+    col->addWidget(makeSeparator());
+    col->addWidget(makeSectionHeader(QStringLiteral("Set Time")));
+    const int minutes = settings->defaultDuration / 60;
+    minutesSpin = makeSpin(999, QStringLiteral(" min"), minutes);
+    secondsSpin = makeSpin(59, QStringLiteral(" sec"), settings->defaultDuration - 60 * minutes);
+    setBtn = makeButton(QStringLiteral("Set"));
+    setBtn->setFixedSize(60, 32);
+    setBtn->setStyleSheet(QLatin1String(kSetButtonStyle));
+    addPresetBtn = makeButton(QStringLiteral("Add to Preset"));
+    addPresetBtn->setFixedSize(100, 32);
+    addPresetBtn->setStyleSheet(QLatin1String(kAddPresetStyle));
+    QHBoxLayout *setRow =
+        makeRow({makeStepper(minutesSpin), makeStepper(secondsSpin), setBtn, addPresetBtn});
+    setRow->addStretch();
+    col->addLayout(setRow);
+
+    col->addWidget(makeSeparator());
+    col->addWidget(makeSectionHeader(QStringLiteral("Presets  \u2014  drag to reorder")));
+    presetList = new QListWidget;
+    presetList->setObjectName(QStringLiteral("presetList"));
+    presetList->setFlow(QListView::LeftToRight);
+    presetList->setWrapping(false);
+    presetList->setDragDropMode(QAbstractItemView::InternalMove);
+    presetList->setDefaultDropAction(Qt::MoveAction);
+    presetList->setSelectionMode(QAbstractItemView::SingleSelection);
+    presetList->setFixedHeight(38);
+    presetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    presetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    presetList->setSpacing(3);
+    fillPresetList();
+    col->addWidget(presetList);
+
+    col->addWidget(makeSeparator());
+    col->addWidget(makeSectionHeader(QStringLiteral("Output View")));
+    viewTimerBtn = makeCheckable(QStringLiteral("\u23F1  Timer"), false);
+    viewClockBtn = makeCheckable(QStringLiteral("\U0001F550  Clock"), false);
+    viewBothBtn = makeCheckable(QStringLiteral("\u229E  Both"), true);
+    col->addLayout(makeRow({viewTimerBtn, viewClockBtn, viewBothBtn}));
+
+    col->addWidget(makeSeparator());
+    col->addWidget(makeSectionHeader(QStringLiteral("Message Overlay")));
+    messageEdit = new QLineEdit;
+    messageEdit->setPlaceholderText(QStringLiteral("Enter message to push to output screen\u2026"));
+    pushBtn = makeButton(QStringLiteral("Push"));
+    clearBtn = makeButton(QStringLiteral("Clear"));
+    pushBtn->setFixedWidth(60);
+    clearBtn->setFixedWidth(60);
+    col->addLayout(makeRow({messageEdit, pushBtn, clearBtn}));
+
+    col->addWidget(makeSeparator());
+    col->addWidget(makeSectionHeader(QStringLiteral("Audio Cue at 00:00")));
+    soundCheck = new QCheckBox(QStringLiteral("Enable sound cue"));
+    soundCheck->setChecked(settings->soundEnabled);
+    col->addWidget(soundCheck);
+    soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
+    soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
+    soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    browseBtn = makeButton(QStringLiteral("Browse\u2026"));
+    browseBtn->setFixedWidth(80);
+    testBtn = makeButton(QStringLiteral("Test"));
+    testBtn->setFixedWidth(50);
+    col->addLayout(makeRow({soundFileLabel, browseBtn, testBtn}));
+
+    col->addStretch();
+    return panel;
+}
+
+QLayout *ControlWindow::buildOutputRow()
+{
+    outputToggleBtn = makeButton(QStringLiteral("\u25B6  Show Output Window"), "outputToggleBtn");
+    outputToggleBtn->setFixedHeight(38);
+    previewBtn = makeButton(QStringLiteral("Preview"));
+    previewBtn->setFixedHeight(38);
+    previewBtn->setFixedWidth(100);
+    return makeRow({outputToggleBtn, previewBtn});
+}
+
+void ControlWindow::fillPresetList()
+{
+    presetList->clear();
+    for (int seconds : std::as_const(settings->presets))
+        appendPresetItem(seconds);
+}
+
+void ControlWindow::appendPresetItem(int seconds)
+{
+    auto *item = new QListWidgetItem(presetItemText(seconds));
+    item->setData(Qt::UserRole, seconds);
+    item->setTextAlignment(Qt::AlignCenter);
+    presetList->addItem(item);
+}
+
+void ControlWindow::connectPanel()
+{
+    connect(titleBtn, &QPushButton::clicked, this, &ControlWindow::openAbout);
+    connect(settingsBtn, &QPushButton::clicked, this, &ControlWindow::openSettings);
+    connect(countdownBtn, &QPushButton::clicked, this, [this] { setCountDirection(false); });
+    connect(countUpBtn, &QPushButton::clicked, this, [this] { setCountDirection(true); });
+    connect(startBtn, &QPushButton::clicked, engine, &TimerEngine::start);
+    connect(pauseBtn, &QPushButton::clicked, engine, &TimerEngine::pause);
+    connect(resetBtn, &QPushButton::clicked, engine, &TimerEngine::reset);
+    connect(plusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(60); });
+    connect(minusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(-60); });
+    connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
+    connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
+    connect(presetList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        applyPreset(item->data(Qt::UserRole).toInt());
+    });
+    connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
+            &ControlWindow::savePresetOrder);
+    connect(viewTimerBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Timer); });
+    connect(viewClockBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Clock); });
+    connect(viewBothBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Both); });
+    connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
+    connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
+    connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
+    connect(soundCheck, &QCheckBox::toggled, this, &ControlWindow::setSoundEnabled);
+    connect(browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);
+    connect(testBtn, &QPushButton::clicked, this, &ControlWindow::testSound);
+    connect(outputToggleBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutput);
+    connect(previewBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutputPreview);
+}
