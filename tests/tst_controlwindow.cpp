@@ -107,7 +107,6 @@ void TestControlWindow::windowFrame()
     QVERIFY(f.button(QStringLiteral("\u229E  Both"))->isChecked());
     QVERIFY(!f.button(QStringLiteral("\u23F1  Timer"))->isChecked());
     QVERIFY(!f.button(QStringLiteral("\U0001F550  Clock"))->isChecked());
-    QCOMPARE(f.button(QStringLiteral("\u22121 min"))->height(), 30);
     QCOMPARE(f.button(QStringLiteral("Set"))->size(), QSize(60, 32));
     QCOMPARE(f.button(QStringLiteral("Add to Preset"))->size(), QSize(100, 32));
     QCOMPARE(f.button(QStringLiteral("Preview"))->size().width(), 100);

@@ -32,8 +32,15 @@ constexpr int kRefreshMs = 500;
 const char kPreviewStyle[] =
     "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
 
-const char kShowOutputText[] = "\u25B6  Show Output Window";
-const char kHideOutputText[] = "\u25A0  Hide Output Window";
+QString showOutputText()
+{
+    return QStringLiteral("\u25B6  Show Output Window");
+}
+
+QString hideOutputText()
+{
+    return QStringLiteral("\u25A0  Hide Output Window");
+}
 
 } // namespace
 
@@ -353,8 +360,7 @@ void ControlWindow::toggleOutput()
 
 void ControlWindow::updateOutputToggleText()
 {
-    outputToggleBtn->setText(QLatin1String(output->isVisible() ? kHideOutputText
-                                                                : kShowOutputText));
+    outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
 }
 
 void ControlWindow::toggleOutputPreview()

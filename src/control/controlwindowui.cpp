@@ -40,6 +40,10 @@ const char kSetButtonStyle[] =
     "QPushButton { padding:0; min-height:0; font-size:13px; border:2px solid #2a9c4a; }";
 const char kAddPresetStyle[] = "QPushButton { padding:0; min-height:0; font-size:13px; }";
 
+// The narrow fixed-width buttons would clip their labels behind the
+// application's 14 px side padding.
+const char kNarrowButtonStyle[] = "QPushButton { padding-left:4px; padding-right:4px; }";
+
 QFrame *makeSeparator()
 {
     auto *line = new QFrame;
@@ -52,6 +56,14 @@ QPushButton *makeButton(const QString &text, const char *objectName = nullptr)
     auto *button = new QPushButton(text);
     if (objectName)
         button->setObjectName(QLatin1String(objectName));
+    return button;
+}
+
+QPushButton *makeNarrowButton(const QString &text, int width)
+{
+    QPushButton *button = makeButton(text);
+    button->setFixedWidth(width);
+    button->setStyleSheet(QLatin1String(kNarrowButtonStyle));
     return button;
 }
 
@@ -221,10 +233,8 @@ QWidget *ControlWindow::buildPanel()
     col->addWidget(makeSectionHeader(QStringLiteral("Message Overlay")));
     messageEdit = new QLineEdit;
     messageEdit->setPlaceholderText(QStringLiteral("Enter message to push to output screen\u2026"));
-    pushBtn = makeButton(QStringLiteral("Push"));
-    clearBtn = makeButton(QStringLiteral("Clear"));
-    pushBtn->setFixedWidth(60);
-    clearBtn->setFixedWidth(60);
+    pushBtn = makeNarrowButton(QStringLiteral("Push"), 60);
+    clearBtn = makeNarrowButton(QStringLiteral("Clear"), 60);
     col->addLayout(makeRow({messageEdit, pushBtn, clearBtn}));
 
     col->addWidget(makeSeparator());
@@ -235,10 +245,8 @@ QWidget *ControlWindow::buildPanel()
     soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
     soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
     soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    browseBtn = makeButton(QStringLiteral("Browse\u2026"));
-    browseBtn->setFixedWidth(80);
-    testBtn = makeButton(QStringLiteral("Test"));
-    testBtn->setFixedWidth(50);
+    browseBtn = makeNarrowButton(QStringLiteral("Browse\u2026"), 80);
+    testBtn = makeNarrowButton(QStringLiteral("Test"), 50);
     col->addLayout(makeRow({soundFileLabel, browseBtn, testBtn}));
 
     col->addStretch();

@@ -1,0 +1,74 @@
+// Renders the control window and the output window to PNG files, for the
+// documentation: tessarin-screenshots OUTPUT_DIR
+
+#include "appsettings.h"
+#include "controlwindow.h"
+#include "outputwindow.h"
+#include "platformsetup.h"
+#include "timerengine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool save(QWidget *window, const QString &path)
+{
+    const bool ok = window->grab().save(path);
+    qInfo("%s %s", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// The output window at 1920 x 1080 showing `seconds` of a 5-minute countdown.
+bool saveOutput(OutputWindow &output, TimerEngine &engine, int seconds, const QString &path)
+{
+    engine.setDuration(seconds);
+    output.setTotalSeconds(300);
+    engine.setDuration(seconds);
+    QTest::qWait(50);
+    return save(&output, path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Never read or write the user's own settings: start from the defaults.
+    QTemporaryDir settingsDir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(settingsDir.path()));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    PlatformSetup::selectMediaBackend();
+
+    QApplication app(argc, argv);
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+
+    AppSettings settings;
+    TimerEngine engine;
+    engine.setDuration(settings.defaultDuration);
+    OutputWindow output(&settings);
+    ControlWindow control(&settings, &engine, &output);
+    QObject::connect(&engine, &TimerEngine::tick, &output, &OutputWindow::onTimerTick);
+
+    output.resize(1920, 1080);
+    output.show();
+    control.show();
+    control.resize(520, 760);
+    QTest::qWait(100);
+
+    bool ok = true;
+    engine.setDuration(245);
+    control.findChild<QLineEdit *>()->setText(QStringLiteral("Speaker: 5 minutes to go"));
+    QMetaObject::invokeMethod(&control, "onPushMessage");
+    QTest::qWait(50);
+    ok &= save(&control, dir.filePath(QStringLiteral("screenshot-control.png")));
+    ok &= saveOutput(output, engine, 245, dir.filePath(QStringLiteral("screenshot-output.png")));
+    ok &= saveOutput(output, engine, 42, dir.filePath(QStringLiteral("screenshot-output-warning.png")));
+    ok &= saveOutput(output, engine, 0, dir.filePath(QStringLiteral("screenshot-output-zero.png")));
+    return ok ? 0 : 1;
+}
