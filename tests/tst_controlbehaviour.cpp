@@ -1,0 +1,710 @@
+// What the control window does at run time: tick display, zero cue, blink,
+// presets, messages, view, output show/hide and the preview.
+
+#include "controlfixture.h"
+#include "testsupport.h"
+#include "wavfile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QSpinBox>
+
+class TestControlBehaviour : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { TestSupport::clearStore(); }
+
+    void formatTime_data();
+    void formatTime();
+    void labelColours_data();
+    void labelColours();
+    void cuePlaysOncePerArrival_data();
+    void cuePlaysOncePerArrival();
+    void cueNotReplayedByRearmAtZero_data();
+    void cueNotReplayedByRearmAtZero();
+    void silentCue_data();
+    void silentCue();
+    void testButtonRestartsSound();
+    void transportButtonsAroundAutomaticStop();
+    void blinkAtZero();
+    void blinkDisabledStaysLit();
+    void setTimeAndPresets_data();
+    void setTimeAndPresets();
+    void addToPreset();
+    void reorderSavesNewOrder();
+    void soundEnableIsSaved();
+    void countDirection();
+    void viewButtons_data();
+    void viewButtons();
+    void messages();
+    void toggleButtonFollowsRealVisibility();
+    void previewMirrorsOutput();
+    void previewHidesWithOutput();
+    void closingEndsProgramWithPreviewOpen();
+
+private:
+    QTemporaryDir dir;
+    QString wav;
+};
+
+namespace {
+
+void expire(TimerEngine &engine)
+{
+    QVERIFY(QMetaObject::invokeMethod(&engine, "onTimeout"));
+}
+
+// Counts each start of the cue player (a change into the playing state).
+struct PlayCounter
+{
+    explicit PlayCounter(QMediaPlayer *player)
+        : spy(player, &QMediaPlayer::playbackStateChanged)
+    {
+    }
+    int plays()
+    {
+        QCoreApplication::processEvents();
+        int n = 0;
+        for (const QList<QVariant> &args : std::as_const(spy))
+            n += args.at(0).value<QMediaPlayer::PlaybackState>() == QMediaPlayer::PlayingState;
+        return n;
+    }
+    QSignalSpy spy;
+};
+
+// Runs one expiry of a timer's handler without waiting for it.
+void fire(QTimer *timer)
+{
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+}
+
+// The control window's own 500 ms timers, in the order it makes them.
+QTimer *controlTimer(const ControlFixture &f, int index)
+{
+    return f.control->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).at(index);
+}
+
+void blinkStep(const ControlFixture &f)
+{
+    fire(controlTimer(f, 1));
+}
+
+QString previewColour(const ControlFixture &f)
+{
+    const QString sheet = f.named<QLabel>("timerPreview")->styleSheet();
+    return sheet.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 1);
+}
+
+QLabel *outputLabelWithText(const OutputWindow &output, const QString &text)
+{
+    const QList<QLabel *> labels = output.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+QSpinBox *spin(const ControlFixture &f, const char *suffix)
+{
+    const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
+    for (QSpinBox *s : spins) {
+        if (s->suffix() == QLatin1String(suffix))
+            return s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestControlBehaviour::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    wav = dir.filePath(QStringLiteral("cue.wav"));
+    QVERIFY(TestSupport::writeWav(wav));
+}
+
+void TestControlBehaviour::formatTime_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero") << 0 << "00:00";
+    QTest::newRow("two minutes five") << 125 << "02:05";
+    QTest::newRow("an hour") << 3600 << "60:00";
+    QTest::newRow("largest preset") << 59940 << "999:00";
+    QTest::newRow("overtime") << -5 << "-00:05";
+    QTest::newRow("overtime past a minute") << -75 << "-01:15";
+}
+
+void TestControlBehaviour::formatTime()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+
+    ControlFixture f;
+    f.engine.setDuration(seconds);
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(), text);
+}
+
+void TestControlBehaviour::labelColours_data()
+{
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("colour");
+
+    const QString normal = "#00cc00", warning = "#ff8800", critical = "#ff2200";
+    QTest::newRow("above threshold") << false << 61 << normal;
+    QTest::newRow("at threshold") << false << 60 << warning;
+    QTest::newRow("last second") << false << 1 << warning;
+    QTest::newRow("zero") << false << 0 << critical;
+    QTest::newRow("overtime") << false << -1 << critical;
+    QTest::newRow("count-up at zero") << true << 0 << normal;
+    QTest::newRow("count-up low") << true << 30 << normal;
+}
+
+void TestControlBehaviour::labelColours()
+{
+    QFETCH(bool, countUp);
+    QFETCH(int, seconds);
+    QFETCH(QString, colour);
+
+    ControlFixture f([](AppSettings &s) { s.blinkEnabled = false; });
+    f.engine.setCountUp(countUp);
+    f.engine.setDuration(seconds);
+    QCOMPARE(previewColour(f), colour);
+    QCOMPARE(f.named<QLabel>("timerPreview")->styleSheet(),
+             QStringLiteral("color:%1;font-size:48px;font-weight:bold;font-family:monospace;"
+                            "padding:4px 16px;")
+                 .arg(colour));
+}
+
+void TestControlBehaviour::cuePlaysOncePerArrival_data()
+{
+    QTest::addColumn<QString>("rearm");
+    QTest::addColumn<int>("plays");
+
+    QTest::newRow("not re-armed") << "none" << 1;
+    QTest::newRow("pause") << "pause" << 2;
+    QTest::newRow("reset") << "reset" << 2;
+    QTest::newRow("set") << "set" << 2;
+    QTest::newRow("preset click") << "click" << 2;
+    QTest::newRow("onPreset") << "onPreset" << 2;
+}
+
+// A countdown with overtime passes zero: the cue plays once, not again in
+// overtime or on blink redraws, and once more after a re-arm.
+void TestControlBehaviour::cuePlaysOncePerArrival()
+{
+    QFETCH(QString, rearm);
+    QFETCH(int, plays);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = true;
+        s.soundFilePath = wav;
+        s.presets = {1, 300};
+        s.defaultDuration = 1;
+    });
+    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+
+    f.engine.start();
+    expire(f.engine); // 0
+    expire(f.engine); // -1
+    blinkStep(f);
+    blinkStep(f);
+    QCOMPARE(counter.plays(), 1);
+
+    if (rearm == QLatin1String("pause")) {
+        f.engine.pause();
+    } else if (rearm == QLatin1String("reset")) {
+        f.engine.reset();
+    } else if (rearm == QLatin1String("set")) {
+        spin(f, " min")->setValue(0);
+        spin(f, " sec")->setValue(1);
+        QTest::mouseClick(f.button(QStringLiteral("Set")), Qt::LeftButton);
+    } else if (rearm == QLatin1String("click")) {
+        auto *list = f.named<QListWidget>("presetList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+    } else if (rearm == QLatin1String("onPreset")) {
+        QVERIFY(f.invoke("onPreset", Q_ARG(int, 1)));
+    }
+    // Back to one second without touching the engine's state, then to zero.
+    f.engine.addSeconds(1 - f.engine.remaining());
+    f.engine.start();
+    expire(f.engine);
+    QCOMPARE(f.engine.remaining(), 0);
+    QCOMPARE(counter.plays(), plays);
+}
+
+void TestControlBehaviour::cueNotReplayedByRearmAtZero_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("engine stops at zero") << "stop";
+    QTest::newRow("set with zero") << "set";
+    QTest::newRow("pause at zero") << "pause";
+}
+
+// Re-arming while the value stands at zero must not let a blink redraw play
+// the cue a second time a moment later.
+void TestControlBehaviour::cueNotReplayedByRearmAtZero()
+{
+    QFETCH(QString, how);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = true;
+        s.soundFilePath = wav;
+        s.overtimeEnabled = how != QLatin1String("stop");
+        s.defaultDuration = 1;
+    });
+    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+
+    if (how == QLatin1String("set")) {
+        spin(f, " min")->setValue(0);
+        spin(f, " sec")->setValue(0);
+        QTest::mouseClick(f.button(QStringLiteral("Set")), Qt::LeftButton);
+    } else {
+        f.engine.start();
+        expire(f.engine);
+        if (how == QLatin1String("pause"))
+            f.engine.pause();
+    }
+    QVERIFY(!f.engine.isRunning());
+    for (int i = 0; i < 4; ++i)
+        blinkStep(f);
+    QCOMPARE(counter.plays(), 1);
+}
+
+void TestControlBehaviour::silentCue_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("plays");
+
+    QTest::newRow("disabled") << false << "cue.wav" << 0;
+    QTest::newRow("no file") << true << "" << 0;
+    QTest::newRow("missing file") << true << "missing.wav" << -1;
+    QTest::newRow("not audio") << true << "notes.wav" << -1;
+}
+
+// A disabled cue or no file passes zero in silence; a bad file makes the
+// player try and stay quiet, and nothing is shown or crashes.
+void TestControlBehaviour::silentCue()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, file);
+    QFETCH(int, plays);
+
+    const QString notes = dir.filePath(QStringLiteral("notes.wav"));
+    QFile junk(notes);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a sound");
+    junk.close();
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = enabled;
+        s.soundFilePath = file.isEmpty() ? QString() : dir.filePath(file);
+        s.defaultDuration = 1;
+    });
+    auto *player = f.control->findChild<QMediaPlayer *>();
+    PlayCounter counter(player);
+    f.engine.start();
+    expire(f.engine);
+    expire(f.engine);
+    QTest::qWait(100);
+    if (plays >= 0)
+        QCOMPARE(counter.plays(), plays);
+    QVERIFY(!QApplication::activeModalWidget());
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(windows.cbegin(), windows.cend(),
+                         [](QWidget *w) { return qobject_cast<QMessageBox *>(w); }));
+}
+
+void TestControlBehaviour::testButtonRestartsSound()
+{
+    ControlFixture f([&](AppSettings &s) { s.soundFilePath = wav; });
+    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+    QPushButton *test = f.button(QStringLiteral("Test"));
+    QTest::mouseClick(test, Qt::LeftButton);
+    QTest::mouseClick(test, Qt::LeftButton);
+    // The cue is off, yet the test plays, from the start each time.
+    QCOMPARE(counter.plays(), 2);
+
+    ControlFixture none;
+    PlayCounter silent(none.control->findChild<QMediaPlayer *>());
+    QTest::mouseClick(none.button(QStringLiteral("Test")), Qt::LeftButton);
+    QCOMPARE(silent.plays(), 0);
+}
+
+void TestControlBehaviour::transportButtonsAroundAutomaticStop()
+{
+    ControlFixture f([](AppSettings &s) {
+        s.overtimeEnabled = false;
+        s.defaultDuration = 1;
+    });
+    auto *start = f.named<QPushButton>("startBtn");
+    auto *pause = f.named<QPushButton>("pauseBtn");
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(!start->isEnabled());
+    QVERIFY(pause->isEnabled());
+
+    expire(f.engine);
+    QVERIFY(!f.engine.isRunning());
+    QVERIFY(start->isEnabled());
+    QVERIFY(!pause->isEnabled());
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(), QStringLiteral("00:00"));
+    QCOMPARE(previewColour(f), QStringLiteral("#ff2200"));
+}
+
+void TestControlBehaviour::blinkAtZero()
+{
+    ControlFixture f([](AppSettings &s) {
+        s.overtimeEnabled = false;
+        s.defaultDuration = 1;
+    });
+    auto *timer = f.named<QLabel>("timerPreview");
+    f.engine.start();
+    expire(f.engine);
+
+    // Dark phase: the text stays but turns transparent, keeping its place.
+    blinkStep(f);
+    QCOMPARE(previewColour(f), QStringLiteral("transparent"));
+    QCOMPARE(timer->text(), QStringLiteral("00:00"));
+    // Lit again, in the critical colour; the engine has long stopped.
+    blinkStep(f);
+    QCOMPARE(previewColour(f), QStringLiteral("#ff2200"));
+
+    // A positive value ends the blink with the label lit.
+    blinkStep(f);
+    f.engine.reset();
+    QCOMPARE(timer->text(), QStringLiteral("00:01"));
+    QCOMPARE(previewColour(f), QStringLiteral("#ff8800"));
+    QVERIFY(!controlTimer(f, 1)->isActive());
+    f.engine.addSeconds(100);
+    QCOMPARE(timer->text(), QStringLiteral("01:41"));
+
+    // A tick in count-up mode ends it too.
+    f.engine.setDuration(0);
+    blinkStep(f);
+    QCOMPARE(previewColour(f), QStringLiteral("transparent"));
+    QTest::mouseClick(f.button(QStringLiteral("\u25B2  Count Up")), Qt::LeftButton);
+    f.engine.start();
+    expire(f.engine);
+    QCOMPARE(timer->text(), QStringLiteral("00:01"));
+    QCOMPARE(previewColour(f), QStringLiteral("#00cc00"));
+}
+
+void TestControlBehaviour::blinkDisabledStaysLit()
+{
+    ControlFixture f([](AppSettings &s) {
+        s.blinkEnabled = false;
+        s.defaultDuration = 1;
+    });
+    f.engine.start();
+    expire(f.engine);
+    expire(f.engine);
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(), QStringLiteral("-00:01"));
+    QCOMPARE(previewColour(f), QStringLiteral("#ff2200"));
+    // Real time: nothing drives a dark phase.
+    QTest::qWait(600);
+    QCOMPARE(previewColour(f), QStringLiteral("#ff2200"));
+}
+
+void TestControlBehaviour::setTimeAndPresets_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("seconds");
+
+    QTest::newRow("set 2:05") << "set" << 125;
+    QTest::newRow("preset 1:30") << "click" << 90;
+    QTest::newRow("onPreset 10:05") << "onPreset" << 605;
+}
+
+void TestControlBehaviour::setTimeAndPresets()
+{
+    QFETCH(QString, how);
+    QFETCH(int, seconds);
+
+    ControlFixture f([](AppSettings &s) { s.presets = {90, 300}; });
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    f.engine.start();
+    QSignalSpy states(&f.engine, &TimerEngine::stateChanged);
+
+    if (how == QLatin1String("set")) {
+        spin(f, " min")->setValue(2);
+        spin(f, " sec")->setValue(5);
+        QTest::mouseClick(f.button(QStringLiteral("Set")), Qt::LeftButton);
+    } else if (how == QLatin1String("click")) {
+        auto *list = f.named<QListWidget>("presetList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+    } else {
+        QVERIFY(f.invoke("onPreset", Q_ARG(int, seconds)));
+    }
+
+    QCOMPARE(f.engine.remaining(), seconds);
+    QVERIFY(!f.engine.isRunning());
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(spin(f, " min")->value(), seconds / 60);
+    QCOMPARE(spin(f, " sec")->value(), seconds % 60);
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(),
+             QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                 .arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    // The output's bar takes the new duration as its full length.
+    f.engine.addSeconds(-seconds / 2);
+    const auto *bar = f.output->findChild<QProgressBar *>();
+    if (bar)
+        QVERIFY(qAbs(bar->value() - 500) <= 10);
+}
+
+void TestControlBehaviour::addToPreset()
+{
+    ControlFixture f;
+    auto *list = f.named<QListWidget>("presetList");
+    QPushButton *add = f.button(QStringLiteral("Add to Preset"));
+
+    spin(f, " min")->setValue(1);
+    spin(f, " sec")->setValue(30);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->item(4)->text(), QStringLiteral("1:30"));
+    QCOMPARE(f.settings.presets, QList<int>({300, 600, 900, 1800, 90}));
+    TestSupport::store().sync();
+    QCOMPARE(TestSupport::store().value("presets/size").toInt(), 5);
+    QCOMPARE(TestSupport::store().value("presets/5/val").toInt(), 90);
+    QCOMPARE(f.engine.remaining(), 300);
+
+    // The same value again, or zero, changes nothing.
+    QTest::mouseClick(add, Qt::LeftButton);
+    spin(f, " min")->setValue(0);
+    spin(f, " sec")->setValue(0);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(f.settings.presets.size(), 5);
+}
+
+void TestControlBehaviour::reorderSavesNewOrder()
+{
+    ControlFixture f;
+    auto *list = f.named<QListWidget>("presetList");
+    // What a drag inside the strip does to the model.
+    QVERIFY(list->model()->moveRow(QModelIndex(), 3, QModelIndex(), 0));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("30 min"));
+    QCOMPARE(f.settings.presets, QList<int>({1800, 300, 600, 900}));
+
+    AppSettings reread;
+    reread.load();
+    QCOMPARE(reread.presets, QList<int>({1800, 300, 600, 900}));
+}
+
+void TestControlBehaviour::soundEnableIsSaved()
+{
+    ControlFixture f;
+    auto *box = f.control->findChild<QCheckBox *>();
+    box->click();
+    QVERIFY(f.settings.soundEnabled);
+    AppSettings reread;
+    reread.load();
+    QVERIFY(reread.soundEnabled);
+}
+
+void TestControlBehaviour::countDirection()
+{
+    ControlFixture f;
+    QPushButton *down = f.button(QStringLiteral("\u25BC  Countdown"));
+    QPushButton *up = f.button(QStringLiteral("\u25B2  Count Up"));
+
+    QTest::mouseClick(up, Qt::LeftButton);
+    QVERIFY(f.engine.isCountUp());
+    QVERIFY(up->isChecked());
+    QVERIFY(!down->isChecked());
+    // A second click on the checked button keeps it checked.
+    QTest::mouseClick(up, Qt::LeftButton);
+    QVERIFY(up->isChecked());
+
+    QTest::mouseClick(down, Qt::LeftButton);
+    QVERIFY(!f.engine.isCountUp());
+    QVERIFY(down->isChecked());
+    QVERIFY(!up->isChecked());
+
+    // The slot changes direction but leaves the buttons alone.
+    QVERIFY(f.invoke("onCountModeChanged", Q_ARG(bool, true)));
+    QVERIFY(f.engine.isCountUp());
+    QVERIFY(down->isChecked());
+}
+
+void TestControlBehaviour::viewButtons_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<bool>("timerShown");
+    QTest::addColumn<bool>("clockShown");
+
+    QTest::newRow("timer") << 0 << "\u23F1  Timer" << true << false;
+    QTest::newRow("clock") << 1 << "\U0001F550  Clock" << false << true;
+    QTest::newRow("both") << 2 << "\u229E  Both" << true << true;
+    QTest::newRow("out of range") << 5 << "" << false << true;
+}
+
+void TestControlBehaviour::viewButtons()
+{
+    QFETCH(int, view);
+    QFETCH(QString, checked);
+    QFETCH(bool, timerShown);
+    QFETCH(bool, clockShown);
+
+    ControlFixture f;
+    f.output->show();
+    const QStringList texts{"\u23F1  Timer", "\U0001F550  Clock", "\u229E  Both"};
+    // Start from the clock view, so that an out-of-range value shows it kept.
+    QTest::mouseClick(f.button(texts.at(1)), Qt::LeftButton);
+    QVERIFY(f.invoke("onViewChanged", Q_ARG(int, view)));
+    for (const QString &text : texts)
+        QCOMPARE(f.button(text)->isChecked(), text == checked);
+
+    QLabel *timer = outputLabelWithText(*f.output, QStringLiteral("05:00"));
+    QVERIFY(timer);
+    QCOMPARE(timer->isVisible(), timerShown);
+    const QList<QLabel *> labels = f.output->findChildren<QLabel *>();
+    const bool clockVisible = std::any_of(labels.cbegin(), labels.cend(), [](QLabel *l) {
+        return l->text().count(QLatin1Char(':')) >= 1 && l->text() != QLatin1String("05:00") &&
+               l->isVisible();
+    });
+    QCOMPARE(clockVisible, clockShown);
+
+    if (view <= 2) {
+        QTest::mouseClick(f.button(texts.at(view)), Qt::LeftButton);
+        for (const QString &text : texts)
+            QCOMPARE(f.button(text)->isChecked(), text == checked);
+    }
+}
+
+void TestControlBehaviour::messages()
+{
+    ControlFixture f;
+    auto *edit = f.control->findChild<QLineEdit *>();
+    edit->setText(QStringLiteral("  Hello  "));
+    QTest::mouseClick(f.button(QStringLiteral("Push")), Qt::LeftButton);
+    QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Hello")));
+    QCOMPARE(edit->text(), QStringLiteral("  Hello  "));
+
+    // Blanks are not sent; Return pushes like the button.
+    edit->setText(QStringLiteral("   "));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Hello")));
+    edit->setText(QStringLiteral("Wrap up"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Wrap up")));
+
+    QTest::mouseClick(f.button(QStringLiteral("Clear")), Qt::LeftButton);
+    QVERIFY(!outputLabelWithText(*f.output, QStringLiteral("Wrap up")));
+    QVERIFY(edit->text().isEmpty());
+}
+
+void TestControlBehaviour::toggleButtonFollowsRealVisibility()
+{
+    ControlFixture f;
+    auto *toggle = f.named<QPushButton>("outputToggleBtn");
+    const QString show = QStringLiteral("\u25B6  Show Output Window");
+    const QString hide = QStringLiteral("\u25A0  Hide Output Window");
+
+    f.output->show();
+    QCOMPARE(toggle->text(), hide);
+    // The window system closing the window: it only hides.
+    f.output->close();
+    QVERIFY(!f.output->isVisible());
+    QCOMPARE(toggle->text(), show);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(f.output->isVisible());
+    QCOMPARE(toggle->text(), hide);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(!f.output->isVisible());
+    QCOMPARE(toggle->text(), show);
+}
+
+void TestControlBehaviour::previewMirrorsOutput()
+{
+    ControlFixture f;
+    QPushButton *preview = f.button(QStringLiteral("Preview"));
+    // Nothing to preview while the output is hidden.
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QVERIFY(!std::any_of(QApplication::topLevelWidgets().cbegin(),
+                         QApplication::topLevelWidgets().cend(), [](QWidget *w) {
+                             return w->windowTitle() == QLatin1String("Output Preview");
+                         }));
+
+    f.output->resize(1280, 720);
+    f.output->show();
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QWidget *window = nullptr;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->windowTitle() == QLatin1String("Output Preview"))
+            window = w;
+    }
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(window->size(), QSize(640, 360));
+
+    fire(controlTimer(f, 0));
+    auto *label = window->findChild<QLabel *>();
+    const QPixmap shot = label->pixmap();
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.size(), QSize(640, 360));
+
+    // The button toggles the preview.
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+}
+
+void TestControlBehaviour::previewHidesWithOutput()
+{
+    ControlFixture f;
+    f.output->show();
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QWidget *window = nullptr;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->windowTitle() == QLatin1String("Output Preview") && w->isVisible())
+            window = w;
+    }
+    QVERIFY(window);
+
+    f.output->hide();
+    // The refresh timer's own cadence hides the preview.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 1000);
+}
+
+void TestControlBehaviour::closingEndsProgramWithPreviewOpen()
+{
+    ControlFixture f;
+    f.control->show();
+    QTest::mouseClick(f.named<QPushButton>("outputToggleBtn"), Qt::LeftButton);
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+
+    // The real event loop ends once the last window has closed; a watchdog
+    // fails the test instead of hanging it.
+    QTimer::singleShot(0, f.control.get(), [&f] { f.control->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!f.output->isVisible());
+}
+
+TESSARIN_TEST_MAIN(TestControlBehaviour)
+#include "tst_controlbehaviour.moc"
