@@ -1,3 +1,4 @@
+#include "appicon.h"
 #include "appsettings.h"
 #include "controlwindow.h"
 #include "outputwindow.h"
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tessarin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setWindowIcon(AppIcon::windowIcon());
+    // Lets Wayland desktops match the windows to the menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillmark.Tessarin"));
 
     AppSettings settings;
     settings.load();
