@@ -643,10 +643,10 @@ void TestControlBehaviour::previewMirrorsOutput()
     QPushButton *preview = f.button(QStringLiteral("Preview"));
     // Nothing to preview while the output is hidden.
     QTest::mouseClick(preview, Qt::LeftButton);
-    QVERIFY(!std::any_of(QApplication::topLevelWidgets().cbegin(),
-                         QApplication::topLevelWidgets().cend(), [](QWidget *w) {
-                             return w->windowTitle() == QLatin1String("Output Preview");
-                         }));
+    const QList<QWidget *> before = QApplication::topLevelWidgets();
+    QVERIFY(std::none_of(before.cbegin(), before.cend(), [](QWidget *w) {
+        return w->windowTitle() == QLatin1String("Output Preview");
+    }));
 
     f.output->resize(1280, 720);
     f.output->show();
