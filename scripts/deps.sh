@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
-    xvfb xauth xdotool imagemagick
+    xvfb xauth x11-utils xdotool imagemagick
     openssl desktop-file-utils appstream dpkg-dev file
 )
 

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Runs Tessarin in a real X server (Xvfb, one screen) and drives it only from
+# outside, as a person would: keys through xdotool, eyes through screenshots.
+# Usage: realwindow.sh PATH_TO_TESSARIN
+set -euo pipefail
+
+app="$1"
+work="$(mktemp -d)"
+display=":$((100 + RANDOM % 800))"
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    cp "$work"/*.png "${REALWINDOW_KEEP:-/nonexistent}" 2>/dev/null || true
+    exit 1
+}
+
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# The program's settings live in the test's own folder.
+export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
+unset QT_QPA_PLATFORM
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+wait_window() {
+    for _ in $(seq 100); do
+        id="$(find_window "$1")"
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+control="$(wait_window '^Tessarin .* Control$')" || fail "no control window"
+output="$(wait_window '^Tessarin .* Output$')" || fail "no output window"
+
+# One screen: the output is an ordinary 800 x 500 window.
+eval "$(xdotool getwindowgeometry --shell "$output")"
+[ "$WIDTH" = 800 ] && [ "$HEIGHT" = 500 ] || fail "output is ${WIDTH}x${HEIGHT}, not 800x500"
+
+# Without a window manager both windows open at the same place: move the
+# control window beside the output, as the operator would drag it.
+xdotool windowmove --sync "$control" 820 0
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$control")"
+cx=$X cy=$Y cw=$WIDTH
+eval "$(xdotool getwindowgeometry --shell "$output")"
+ox=$X oy=$Y ow=$WIDTH oh=$HEIGHT
+
+shot() { import -window root "$work/$1.png"; }
+# The control window's big time label, under its title row.
+label() { convert "$work/$1.png" -crop "${cw}x90+${cx}+$((cy + 50))" +repage "$work/$1-label.png"; }
+same() { [ "$(compare -metric AE "$work/$1-label.png" "$work/$2-label.png" null: 2>&1 || true)" = 0 ]; }
+green_pixels() {
+    convert "$work/$1.png" -crop "${ow}x${oh}+${ox}+${oy}" +repage -format %c histogram:info:- |
+        awk '/#00CC00/ { n += $1 } END { print n + 0 }'
+}
+press() {
+    xdotool windowfocus --sync "$control"
+    xdotool key "$1"
+    sleep 0.3
+}
+
+shot start; label start
+
+press space
+sleep 2.2
+shot running; label running
+same start running && fail "the time did not move after Space"
+[ "$(green_pixels running)" -gt 500 ] || fail "no timer in the normal colour on the output"
+
+press space
+shot paused1; label paused1
+sleep 1.3
+shot paused2; label paused2
+same paused1 paused2 || fail "the time moved after the second Space"
+
+press r
+shot reset; label reset
+same start reset || fail "R did not reset to the start value"
+
+press Up
+shot up; label up
+same start up && fail "Up did not add a minute"
+press Down
+shot down; label down
+same start down || fail "Down did not take the minute away"
+
+press o
+sleep 0.5
+[ -z "$(find_window '^Tessarin .* Output$')" ] || fail "the output window is still shown after O"
+
+kill -0 "$app_pid" || fail "the program ended by itself"
+echo "real-window run passed"
