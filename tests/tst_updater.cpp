@@ -1,0 +1,358 @@
+#include "buildconfig.h"
+#include "messageboxwatcher.h"
+#include "testhttpsserver.h"
+#include "testsupport.h"
+#include "updater.h"
+#include "urlrecorder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Update Available \u2014 Tessarin");
+
+QByteArray releaseBody(const QJsonValue &version, const QString &downloadUrl = QString(),
+                       const QString &notes = QString())
+{
+    const QJsonObject entry{{QStringLiteral("version"), version},
+                            {QStringLiteral("downloadUrl"), downloadUrl},
+                            {QStringLiteral("releaseNotes"), notes}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("tessarin"), entry}}).toJson();
+}
+
+// Runs one check to its end; true when the updater deleted itself.
+bool runCheck(bool silent)
+{
+    QPointer<Updater> updater = new Updater; // deletes itself after its answer
+    updater->checkForUpdates(silent);
+    return QTest::qWaitFor([&] { return updater.isNull(); }, 10000);
+}
+
+// With TESSARIN_TEST_GRAB_DIR set, keeps a picture of what a test showed.
+void keepPicture(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TESSARIN_TEST_GRAB_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void versions_data();
+    void versions();
+    void upToDateFromButton();
+    void announcement_data();
+    void announcement();
+    void failuresStaySilent_data();
+    void failuresStaySilent();
+    void unreachableStaysSilent_data();
+    void unreachableStaysSilent();
+    void download_data();
+    void download();
+    void requestNamesTheProgram();
+    void publishedSampleIsAnnounced();
+    void startupCheckWaitsThreeSeconds();
+
+private:
+    TestHttpsServer server;
+    std::optional<Updater::TestEndpoint> endpoint;
+    std::unique_ptr<UrlRecorder> browser;
+};
+
+void TestUpdater::initTestCase()
+{
+    // Nothing may leave this machine, whatever the environment says.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+}
+
+void TestUpdater::init()
+{
+    endpoint.emplace(server.url(), server.clientConfiguration());
+    browser = std::make_unique<UrlRecorder>(
+        QStringList{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
+    server.clearRequests();
+}
+
+void TestUpdater::cleanup()
+{
+    browser.reset();
+    endpoint.reset();
+}
+
+void TestUpdater::versions_data()
+{
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<QList<int>>("parsed");
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("same") << "1.1.4" << QList<int>{1, 1, 4} << false;
+    QTest::newRow("parts compare as numbers") << "1.1.10" << QList<int>{1, 1, 10} << true;
+    QTest::newRow("two parts") << "1.2" << QList<int>{1, 2, 0} << true;
+    QTest::newRow("one part") << "2" << QList<int>{2, 0, 0} << true;
+    QTest::newRow("fourth part ignored") << "1.1.4.9" << QList<int>{1, 1, 4} << false;
+    QTest::newRow("empty middle part") << "1..5" << QList<int>{1, 0, 5} << false;
+    QTest::newRow("older") << "1.1.3" << QList<int>{1, 1, 3} << false;
+    QTest::newRow("older minor, larger patch") << "1.0.99" << QList<int>{1, 0, 99} << false;
+    QTest::newRow("letter prefix") << "v2.0.0" << QList<int>{0, 0, 0} << false;
+    QTest::newRow("empty") << "" << QList<int>{0, 0, 0} << false;
+    QTest::newRow("largest 32-bit part")
+        << "1.1.2147483647" << QList<int>{1, 1, 2147483647} << true;
+    QTest::newRow("part beyond 32 bits") << "1.1.2147483648" << QList<int>{1, 1, 0} << false;
+    QTest::newRow("major beyond 32 bits") << "4294967297.0.0" << QList<int>{0, 0, 0} << false;
+}
+
+// Parsing alone, then the same text served to a silent check: only a newer
+// version is announced.
+void TestUpdater::versions()
+{
+    QFETCH(QString, published);
+    QFETCH(QList<int>, parsed);
+    QFETCH(bool, newer);
+
+    QCOMPARE(Updater::parseVersion(published), parsed);
+
+    server.respond(200, releaseBody(published));
+    const MessageBoxWatcher boxes(QStringLiteral("Later"));
+    QVERIFY(runCheck(true));
+    QCOMPARE(boxes.shown().size(), newer ? 1 : 0);
+    if (newer)
+        QCOMPARE(boxes.shown().first().title, kTitle);
+}
+
+void TestUpdater::upToDateFromButton()
+{
+    server.respond(200, releaseBody(QStringLiteral(TESSARIN_VERSION)));
+    const MessageBoxWatcher boxes;
+    QVERIFY(runCheck(false));
+
+    QCOMPARE(boxes.shown().size(), 1);
+    const MessageBoxWatcher::Shown &box = boxes.shown().first();
+    QCOMPARE(box.title, QStringLiteral("Tessarin"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY(!box.hasParent);
+    QCOMPARE(box.text.split(QLatin1Char('\n')),
+             QStringList({QStringLiteral("You're up to date."), QStringLiteral("Version 1.1.4")}));
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+}
+
+void TestUpdater::announcement_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("shownHeadline"); // first line of the text
+
+    QTest::newRow("plain notes") << "1.2.0"
+                                 << "Faster start-up."
+                                 << "Tessarin 1.2.0 is available";
+    QTest::newRow("notes with tags")
+        << "1.2.0"
+        << "<b>Bold</b> and <a href=\"https://example.invalid/\">a link</a>"
+        << "Tessarin 1.2.0 is available";
+    QTest::newRow("notes with ampersand") << "1.2.0"
+                                          << "Fixes & more"
+                                          << "Tessarin 1.2.0 is available";
+    QTest::newRow("notes with typed entity") << "1.2.0"
+                                             << "Use &lt;Space&gt; to start"
+                                             << "Tessarin 1.2.0 is available";
+    QTest::newRow("notes on several lines") << "1.2.0"
+                                            << "New clock view\nSharper output text\nFixes & more"
+                                            << "Tessarin 1.2.0 is available";
+    QTest::newRow("no notes") << "1.2.0"
+                              << ""
+                              << "Tessarin 1.2.0 is available";
+    QTest::newRow("version with markup")
+        << "9.0 <a href=\"https://example.invalid/\">get it</a>"
+        << ""
+        << "Tessarin 9.0 <a href=\"https://example.invalid/\">get it</a> is available";
+    QTest::newRow("version with a placeholder") << "2.0 %2"
+                                                << ""
+                                                << "Tessarin 2.0 %2 is available";
+}
+
+// Checks what the box really displays, not the strings handed to it.
+void TestUpdater::announcement()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, notes);
+    QFETCH(QString, shownHeadline);
+
+    server.respond(200, releaseBody(version, QStringLiteral("https://quillmark.example/"), notes));
+    const MessageBoxWatcher boxes(QStringLiteral("Later"));
+    QVERIFY(runCheck(true));
+
+    QCOMPARE(boxes.shown().size(), 1);
+    const MessageBoxWatcher::Shown &box = boxes.shown().first();
+    QCOMPARE(box.title, kTitle);
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QVERIFY(!box.hasParent);
+    QVERIFY(box.textIsRich);
+    QCOMPARE(box.text, shownHeadline + QStringLiteral("\nYou have 1.1.4."));
+    QCOMPARE(box.hasInformative, !notes.isEmpty());
+    QCOMPARE(box.informative, notes);
+    QCOMPARE(box.buttons, QStringList({QStringLiteral("Download"), QStringLiteral("Later")}));
+    QCOMPARE(box.roles, QList({QMessageBox::AcceptRole, QMessageBox::RejectRole}));
+    QVERIFY(browser->opened.isEmpty());
+    keepPicture(box.image, QStringLiteral("announcement-") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+}
+
+void TestUpdater::failuresStaySilent_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray newer = releaseBody(QStringLiteral("9.0.0"));
+    QTest::newRow("not found") << 404 << newer;
+    QTest::newRow("server error") << 500 << newer;
+    QTest::newRow("not JSON") << 200 << QByteArray("<html>tessarin 9.0.0</html>");
+    QTest::newRow("top level not an object") << 200 << QByteArray("[{\"version\": \"9.0.0\"}]");
+    QTest::newRow("no tessarin entry")
+        << 200 << QByteArray("{\"other\": {\"version\": \"9.0.0\"}}");
+    QTest::newRow("tessarin not an object") << 200 << QByteArray("{\"tessarin\": \"9.0.0\"}");
+    QTest::newRow("version is a number") << 200 << releaseBody(9);
+    QTest::newRow("version empty") << 200 << releaseBody(QString());
+    QTest::newRow("empty body") << 200 << QByteArray();
+}
+
+// Nothing is said about a failed check, even when the operator asked.
+void TestUpdater::failuresStaySilent()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    server.respond(status, body);
+    const MessageBoxWatcher boxes;
+    QVERIFY(runCheck(false));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(boxes.shown().size(), 0);
+}
+
+void TestUpdater::unreachableStaysSilent_data()
+{
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("connection refused") << true;
+    QTest::newRow("certificate from an unknown CA") << false;
+}
+
+void TestUpdater::unreachableStaysSilent()
+{
+    QFETCH(bool, refused);
+
+    server.respond(200, releaseBody(QStringLiteral("9.0.0")));
+    if (refused)
+        endpoint.emplace(TestHttpsServer::closedPortUrl(), server.clientConfiguration());
+    else
+        endpoint.emplace(server.url(), QSslConfiguration::defaultConfiguration());
+    const MessageBoxWatcher boxes;
+    QVERIFY(runCheck(false));
+    QCOMPARE(boxes.shown().size(), 0);
+    QCOMPARE(server.requests().size(), 0);
+}
+
+void TestUpdater::download_data()
+{
+    QTest::addColumn<QString>("downloadUrl");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QList<QUrl>>("opened");
+
+    const QString page = QStringLiteral("https://quillmark.example/tessarin/download");
+    QTest::newRow("https, Download") << page << "Download" << QList<QUrl>{QUrl(page)};
+    QTest::newRow("https, Later") << page << "Later" << QList<QUrl>{};
+    QTest::newRow("https, Escape") << page << "" << QList<QUrl>{};
+    QTest::newRow("upper-case scheme")
+        << "HTTPS://quillmark.example/d"
+        << "Download" << QList<QUrl>{QUrl(QStringLiteral("https://quillmark.example/d"))};
+    QTest::newRow("http") << "http://quillmark.example/d"
+                          << "Download" << QList<QUrl>{};
+    QTest::newRow("file") << "file:///etc/passwd"
+                          << "Download" << QList<QUrl>{};
+    QTest::newRow("relative") << "/tessarin/download"
+                              << "Download" << QList<QUrl>{};
+    QTest::newRow("empty") << ""
+                           << "Download" << QList<QUrl>{};
+}
+
+void TestUpdater::download()
+{
+    QFETCH(QString, downloadUrl);
+    QFETCH(QString, answer);
+    QFETCH(QList<QUrl>, opened);
+
+    server.respond(200, releaseBody(QStringLiteral("1.2.0"), downloadUrl));
+    const MessageBoxWatcher boxes(answer);
+    QVERIFY(runCheck(true));
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(browser->opened, opened);
+}
+
+void TestUpdater::requestNamesTheProgram()
+{
+    server.respond(200, releaseBody(QStringLiteral(TESSARIN_VERSION)));
+    QVERIFY(runCheck(true));
+
+    QCOMPARE(server.requests().size(), 1);
+    const TestHttpsServer::Request &request = server.requests().first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.path, QByteArray("/api/versions.json"));
+    QCOMPARE(request.headers.value("user-agent"), QByteArray("Tessarin/1.1.4"));
+}
+
+// The sample that docs/updates.md tells publishers to copy.
+void TestUpdater::publishedSampleIsAnnounced()
+{
+    QFile sample(QFINDTESTDATA("../docs/versions.json"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    server.respond(200, sample.readAll());
+    const MessageBoxWatcher boxes(QStringLiteral("Download"));
+    QVERIFY(runCheck(true));
+
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().first().text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Tessarin 1.2.0 is available"));
+    QCOMPARE(boxes.shown().first().informative.count(QLatin1Char('\n')), 2);
+    QCOMPARE(browser->opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://quillmark.example/tessarin/download"))});
+}
+
+// The one real-time wait of this suite: the delay is what is tested.
+void TestUpdater::startupCheckWaitsThreeSeconds()
+{
+    server.respond(200, releaseBody(QStringLiteral("9.0.0")));
+    QElapsedTimer clock;
+    const MessageBoxWatcher boxes(QStringLiteral("Later"));
+
+    QPointer<Updater> updater = Updater::scheduleStartupCheck(qApp);
+    clock.start();
+    QCOMPARE(updater->parent(), qApp);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty() || updater.isNull(), 6000);
+    const qint64 askedAt = clock.elapsed();
+    QTRY_VERIFY(updater.isNull());
+
+    // Timers of this length may run up to 5 % early.
+    QVERIFY2(askedAt >= 2850, qPrintable(QString::number(askedAt)));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(boxes.shown().size(), 1);
+}
+
+TESSARIN_TEST_MAIN(TestUpdater)
+#include "tst_updater.moc"
