@@ -4,6 +4,7 @@
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "timerengine.h"
+#include "updater.h"
 #include "windowstartup.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
+    Updater::scheduleStartupCheck(&app);
 
     return app.exec();
 }
