@@ -34,7 +34,13 @@ done
 # The program's settings live in the test's own folder.
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
 unset QT_QPA_PLATFORM
-"$app" >"$work/app.log" 2>&1 &
+# Three seconds in, the program asks its update server; keep the run off
+# every network but loopback where the system lets us.
+isolate=()
+if unshare -rn true 2>/dev/null; then
+    isolate=(unshare -rn)
+fi
+"${isolate[@]}" "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
