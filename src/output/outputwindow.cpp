@@ -2,22 +2,350 @@
 
 #include "appsettings.h"
 
-// Placeholder until the output window lands.
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString boldLabelStyle = QStringLiteral(
+    "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
+const QString messageStyle =
+    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
+const QString progressStyle =
+    QStringLiteral("QProgressBar { background-color:#1a1a1a; border:none; border-radius:4px; }"
+                   "QProgressBar::chunk { background-color:%1; border-radius:4px; }");
+
+constexpr int clockIntervalMs = 500;
+constexpr int blinkIntervalMs = 500;
+constexpr int progressMax = 1000;
+
+// Minutes and seconds, minutes uncapped; widened so that the lowest int
+// still has an absolute value.
+QString formatTime(int s)
+{
+    const qint64 a = std::abs(qint64(s));
+    const QString text = QStringLiteral("%1:%2")
+                             .arg(a / 60, 2, 10, QLatin1Char('0'))
+                             .arg(a % 60, 2, 10, QLatin1Char('0'));
+    if (s < 0)
+        return QLatin1Char('-') + text;
+    return text;
+}
+
+QString styled(const QString &style, const QColor &color, int px)
+{
+    return style.arg(color.name()).arg(px);
+}
+
+// Re-polishing a widget is not free and ticks arrive twice a second; an
+// unchanged sheet is left alone.
+void applyStyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// A label for the big readouts. The style sheets ask for the generic
+// monospace family; the hint keeps the digits fixed-width where that name
+// is not an alias of a fixed-pitch face.
+QLabel *makeReadout(const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
 OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     : QWidget(parent)
     , settings(settings)
 {
+    setWindowTitle(QStringLiteral("Tessarin — Output"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    buildUi();
+
+    connect(&clockTimer, &QTimer::timeout, this, &OutputWindow::tickClock);
+    clockTimer.start(clockIntervalMs);
+    connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
+
+    refreshSettings();
+    setViewMode(viewMode);
+    if (viewMode != Timer)
+        clockLabel->setText(clockText());
 }
 
-void OutputWindow::setViewMode(int mode) { viewMode = mode; }
-void OutputWindow::setMessage(const QString &) {}
-void OutputWindow::clearMessage() {}
-void OutputWindow::setTotalSeconds(int secs) { totalSeconds = std::max(1, secs); }
-void OutputWindow::onTimerTick(int s) { seconds = s; }
-void OutputWindow::refreshSettings() {}
-void OutputWindow::setCountUp(bool up) { countUp = up; }
-void OutputWindow::paintEvent(QPaintEvent *event) { QWidget::paintEvent(event); }
-void OutputWindow::resizeEvent(QResizeEvent *event) { QWidget::resizeEvent(event); }
-void OutputWindow::showEvent(QShowEvent *event) { QWidget::showEvent(event); }
-void OutputWindow::tickClock() {}
-void OutputWindow::tickBlink() {}
+void OutputWindow::buildUi()
+{
+    timerLabel = makeReadout(QStringLiteral("00:00"));
+    timerLabel->setObjectName(QStringLiteral("outputTimerLabel"));
+    clockLabel = makeReadout(QStringLiteral("00:00:00"));
+    clockLabel->setObjectName(QStringLiteral("outputClockLabel"));
+    messageLabel = new QLabel;
+    messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
+    messageLabel->setWordWrap(false);
+    messageLabel->setAlignment(Qt::AlignCenter);
+
+    progressBar = new QProgressBar;
+    progressBar->setObjectName(QStringLiteral("outputProgressBar"));
+    progressBar->setRange(0, progressMax);
+    progressBar->setValue(progressMax);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(20);
+
+    auto *container = new QWidget;
+    container->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    auto *readouts = new QVBoxLayout(container);
+    readouts->setContentsMargins(0, 0, 0, 0);
+    readouts->setSpacing(0);
+    readouts->addStretch(1);
+    readouts->addWidget(timerLabel);
+    readouts->addWidget(clockLabel);
+    readouts->addStretch(1);
+
+    auto *column = new QVBoxLayout(this);
+    // The screen decides the window's size, never the text: the fonts grow
+    // with the height, so a minimum size taken from the labels would push a
+    // large-type window taller and taller without end.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(30, 20, 30, 14);
+    column->setSpacing(0);
+    column->addWidget(container, 1);
+    column->addWidget(messageLabel, 0);
+    column->addSpacing(8);
+    column->addWidget(progressBar, 0);
+}
+
+void OutputWindow::setViewMode(int mode)
+{
+    viewMode = mode;
+    switch (mode) {
+    case Timer:
+        timerLabel->show();
+        clockLabel->hide();
+        break;
+    case Clock:
+        timerLabel->hide();
+        clockLabel->show();
+        break;
+    case Both:
+        timerLabel->show();
+        clockLabel->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void OutputWindow::setMessage(const QString &text)
+{
+    messageLabel->setText(text);
+}
+
+void OutputWindow::clearMessage()
+{
+    messageLabel->clear();
+}
+
+void OutputWindow::setTotalSeconds(int secs)
+{
+    totalSeconds = std::max(1, secs);
+    updateProgress();
+}
+
+void OutputWindow::onTimerTick(int v)
+{
+    seconds = v;
+    // A countdown below zero leaves a running blink alone: it goes on through overtime.
+    if (!countUp && v == 0) {
+        if (!blinkTimer.isActive() && settings->blinkEnabled) {
+            blinkOn = true;
+            blinkTimer.start(blinkIntervalMs);
+        }
+    } else if (countUp || v > 0) {
+        if (blinkTimer.isActive()) {
+            blinkTimer.stop();
+            blinkOn = true;
+        }
+    }
+    renderTimer();
+    updateProgress();
+}
+
+void OutputWindow::refreshSettings()
+{
+    updateFontScale();
+    updateBackground();
+    applyStyle(clockLabel, styled(boldLabelStyle, settings->clockColor, clockPx));
+    applyStyle(messageLabel, styled(messageStyle, settings->messageColor, messagePx));
+    renderTimer();
+    updateProgress();
+    if (viewMode != Timer)
+        clockLabel->setText(clockText());
+}
+
+void OutputWindow::setCountUp(bool up)
+{
+    countUp = up;
+    if (blinkTimer.isActive()) {
+        blinkTimer.stop();
+        blinkOn = true;
+        renderTimer();
+    }
+}
+
+void OutputWindow::tickClock()
+{
+    if (viewMode != Timer)
+        clockLabel->setText(clockText());
+}
+
+void OutputWindow::tickBlink()
+{
+    blinkOn = !blinkOn;
+    if (blinkOn)
+        renderTimer();
+    else
+        applyStyle(timerLabel, styled(boldLabelStyle, settings->bgColor, timerPx));
+}
+
+void OutputWindow::updateFontScale()
+{
+    const int h = height();
+    if (h < 1)
+        return;
+    const double scale = h / 1080.0;
+    // std::lround rounds halves away from zero.
+    timerPx = std::max(12, int(std::lround(settings->timerFontSize * scale)));
+    clockPx = std::max(10, int(std::lround(settings->clockFontSize * scale)));
+    messagePx = std::max(8, int(std::lround(settings->messageFontSize * scale)));
+}
+
+void OutputWindow::updateBackground()
+{
+    if (settings->bgImageEnabled && !settings->bgImagePath.isEmpty()) {
+        background = loadBackground(settings->bgImagePath);
+    } else {
+        background = QPixmap();
+        imagePath.clear();
+    }
+    if (background.isNull())
+        scaledBackground = QPixmap();
+
+    if (!background.isNull()) {
+        setAutoFillBackground(false);
+    } else {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setBrush(QPalette::Window, QBrush(settings->bgColor));
+        setPalette(pal);
+    }
+    update();
+}
+
+// The decoded image of `path`. The file is decoded again only when it is new
+// or has changed since the last read; that read's result, a null pixmap for
+// a file that cannot be decoded, stands until then. A missing file gives a
+// null pixmap.
+QPixmap OutputWindow::loadBackground(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        imagePath.clear();
+        return QPixmap();
+    }
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified();
+    if (path == imagePath && size == imageSize && modified == imageModified)
+        return background;
+
+    imagePath = path;
+    imageSize = size;
+    imageModified = modified;
+    scaledBackground = QPixmap();
+    return QPixmap(path);
+}
+
+QColor OutputWindow::thresholdColor(int s) const
+{
+    if (s > settings->warningThreshold)
+        return settings->timerColorNormal;
+    if (s < 1)
+        return settings->timerColorCritical;
+    return settings->timerColorWarning;
+}
+
+void OutputWindow::renderTimer()
+{
+    // In the dark phase of the blink the label keeps its text and colour
+    // until the next lit phase draws the latest value.
+    if (!blinkOn)
+        return;
+    applyStyle(timerLabel, styled(boldLabelStyle, thresholdColor(seconds), timerPx));
+    timerLabel->setText(formatTime(seconds));
+}
+
+void OutputWindow::updateProgress()
+{
+    int value = 0;
+    if (totalSeconds > 0) {
+        const double ratio = std::max(0, seconds) * double(progressMax) / totalSeconds;
+        value = int(std::clamp<double>(std::round(ratio), 0, progressMax));
+    }
+    progressBar->setValue(value);
+    applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
+}
+
+QString OutputWindow::clockText() const
+{
+    QString pattern;
+    if (settings->clock24hr)
+        pattern = settings->clockShowSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    else
+        pattern =
+            settings->clockShowSeconds ? QStringLiteral("hh:mm:ss AP") : QStringLiteral("hh:mm AP");
+    return QTime::currentTime().toString(pattern);
+}
+
+void OutputWindow::paintEvent(QPaintEvent *event)
+{
+    if (background.isNull()) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    // Stretched to the window, aspect ratio not kept. Scaling a photo
+    // several times the screen's size on every paint would cost more than
+    // the frame it draws, so the stretched copy is kept per size.
+    const qreal dpr = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * dpr).toSize();
+    if (scaledBackground.size() != target) {
+        scaledBackground =
+            background.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledBackground.setDevicePixelRatio(dpr);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, scaledBackground);
+}
+
+void OutputWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    refreshSettings();
+}
+
+void OutputWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshSettings();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,16 @@ private slots:
     void tickBlink();
 
 private:
+    void buildUi();
+    void updateFontScale();
+    void updateBackground();
+    QPixmap loadBackground(const QString &path);
+    void renderTimer();
+    void updateProgress();
+    void stopBlink();
+    QColor thresholdColor(int s) const;
+    QString clockText() const;
+
     AppSettings *settings;
     int viewMode = Both;
     int seconds = 300;
@@ -56,4 +67,13 @@ private:
     QProgressBar *progressBar = nullptr;
     QTimer clockTimer;
     QTimer blinkTimer;
+
+    // The file behind `background`: decoding a large photo costs far more
+    // than a resize or a show may take, so it is read again only when the
+    // file changes.
+    QString imagePath;
+    qint64 imageSize = -1;
+    QDateTime imageModified;
+    // `background` stretched to the window in device pixels, made once per size.
+    QPixmap scaledBackground;
 };

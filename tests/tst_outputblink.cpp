@@ -1,0 +1,173 @@
+#include "outputfixture.h"
+#include "testsupport.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace OutputFixture;
+
+namespace {
+
+void blink(OutputWindow &window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "tickBlink"));
+}
+
+} // namespace
+
+class TestOutputBlink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blinkAlternatesWithBackground();
+    void darkPhaseTickUpdatesOnlyTheBar();
+    void blinkEndsLit_data();
+    void blinkEndsLit();
+    void blinkCadence();
+};
+
+void TestOutputBlink::blinkAlternatesWithBackground()
+{
+    Output out;
+    out->onTimerTick(0);
+    QCOMPARE(out.timer()->styleSheet(), bold(critical, 150));
+
+    blink(*out);
+    QCOMPARE(out.timer()->styleSheet(), bold(background, 150));
+    QCOMPARE(out.timer()->text(), QStringLiteral("00:00"));
+
+    blink(*out);
+    QCOMPARE(out.timer()->styleSheet(), bold(critical, 150));
+}
+
+void TestOutputBlink::darkPhaseTickUpdatesOnlyTheBar()
+{
+    Output out;
+    out->onTimerTick(0);
+    blink(*out);
+    const QColor later(0x80, 0x00, 0xff);
+    out.settings.timerColorCritical = later;
+
+    out->onTimerTick(-1);
+    out->onTimerTick(-2);
+    QVERIFY(out.timerDark());
+    QCOMPARE(out.timer()->text(), QStringLiteral("00:00"));
+    QCOMPARE(out.bar()->styleSheet(), barStyle.arg(later.name()));
+    QCOMPARE(out.bar()->value(), 0);
+
+    blink(*out);
+    QCOMPARE(out.timer()->text(), QStringLiteral("-00:02"));
+    QCOMPARE(out.timer()->styleSheet(), bold(later, 150));
+}
+
+void TestOutputBlink::blinkEndsLit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("positive tick") << "tick 5"
+                                   << "00:05" << warning;
+    QTest::newRow("switch to count-up") << "count up"
+                                        << "00:00" << critical;
+    QTest::newRow("switch to countdown") << "count down"
+                                         << "00:00" << critical;
+}
+
+// Whatever ends the blink draws the timer at once, even from a dark phase.
+void TestOutputBlink::blinkEndsLit()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+
+    Output out;
+    out->onTimerTick(0);
+    blink(*out);
+    QVERIFY(out.timerDark());
+
+    if (how == QLatin1String("tick 5"))
+        out->onTimerTick(5);
+    else
+        out->setCountUp(how == QLatin1String("count up"));
+    QCOMPARE(out.timer()->text(), text);
+    QCOMPARE(out.timer()->styleSheet(), bold(color, 150));
+}
+
+// The one real-time check: the blink's 500 ms cadence, and that the blink
+// timer runs exactly when it should. Windows that must not blink are set up
+// before the reference, so their timers, had they been started, would fire
+// before the reference's.
+void TestOutputBlink::blinkCadence()
+{
+    struct Case
+    {
+        const char *name;
+        bool mustBlink;
+        std::function<void(Output &)> setup;
+    };
+    const std::vector<Case> cases{
+        {"blink off", false,
+         [](Output &o) {
+             o.settings.blinkEnabled = false;
+             o->onTimerTick(0);
+         }},
+        {"count-up zero", false,
+         [](Output &o) {
+             o->setCountUp(true);
+             o->onTimerTick(0);
+         }},
+        {"ended by a positive tick", false,
+         [](Output &o) {
+             o->onTimerTick(0);
+             o->onTimerTick(3);
+         }},
+        {"ended by setCountUp", false,
+         [](Output &o) {
+             o->onTimerTick(0);
+             o->setCountUp(true);
+         }},
+        {"setting turned off while blinking", true,
+         [](Output &o) {
+             o->onTimerTick(0);
+             o.settings.blinkEnabled = false;
+             o->refreshSettings();
+         }},
+    };
+    std::vector<std::unique_ptr<Output>> outputs;
+    for (const Case &c : cases) {
+        outputs.push_back(std::make_unique<Output>());
+        c.setup(*outputs.back());
+    }
+    std::vector<bool> wentDark(cases.size(), false);
+    const auto sample = [&] {
+        for (size_t i = 0; i < cases.size(); ++i)
+            wentDark[i] = wentDark[i] || outputs[i]->timerDark();
+    };
+
+    Output ref;
+    QElapsedTimer clock;
+    clock.start();
+    ref->onTimerTick(0);
+    QTRY_VERIFY((sample(), ref.timerDark()));
+    const qint64 dark = clock.elapsed();
+    QVERIFY2(dark >= 450, qPrintable(QString::number(dark)));
+
+    ref->onTimerTick(-1);
+    QCOMPARE(ref.timer()->text(), QStringLiteral("00:00"));
+    QTRY_VERIFY((sample(), !ref.timerDark()));
+    const qint64 lit = clock.elapsed() - dark;
+    QVERIFY2(lit >= 450, qPrintable(QString::number(lit)));
+    QCOMPARE(ref.timer()->text(), QStringLiteral("-00:01"));
+
+    sample();
+    for (size_t i = 0; i < cases.size(); ++i)
+        QVERIFY2(wentDark[i] == cases[i].mustBlink, cases[i].name);
+}
+
+TESSARIN_TEST_MAIN(TestOutputBlink)
+#include "tst_outputblink.moc"
