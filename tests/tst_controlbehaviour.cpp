@@ -439,6 +439,7 @@ void TestControlBehaviour::setTimeAndPresets()
     QFETCH(int, seconds);
 
     ControlFixture f([](AppSettings &s) { s.presets = {90, 300}; });
+    connect(&f.engine, &TimerEngine::tick, f.output.get(), &OutputWindow::onTimerTick);
     f.control->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     f.engine.start();
@@ -467,8 +468,8 @@ void TestControlBehaviour::setTimeAndPresets()
     // The output's bar takes the new duration as its full length.
     f.engine.addSeconds(-seconds / 2);
     const auto *bar = f.output->findChild<QProgressBar *>();
-    if (bar)
-        QVERIFY(qAbs(bar->value() - 500) <= 10);
+    QVERIFY(bar);
+    QVERIFY(qAbs(bar->value() - 500) <= 10);
 }
 
 void TestControlBehaviour::addToPreset()
