@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <array>
-#include <utility>
 
 class AppSettings;
 class QCheckBox;
