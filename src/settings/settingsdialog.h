@@ -1,21 +1,102 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QKeySequence>
+#include <QString>
+
+#include <array>
 
 class AppSettings;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
 
 // The modal editor of the settings record. Nothing reaches the record before
-// OK; OK writes it, saves it and emits settingsChanged() once.
+// OK; OK writes it, saves it and emits settingsChanged() once. Colours, the
+// image path and the shortcuts are edited in working copies, everything else
+// in the widgets themselves.
+//
+// The Shortcuts tab and its key capture live in shortcutcapture.cpp.
 class SettingsDialog final : public QDialog
 {
     Q_OBJECT
 
 public:
     SettingsDialog(AppSettings *settings, QWidget *parent);
+    ~SettingsDialog() override;
+
+    static constexpr int kColorCount = 6;
+    static constexpr int kShortcutCount = 5;
 
 signals:
     void settingsChanged();
 
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void accept() override;
+    void pickColor(QColor &target, QPushButton *btn);
+    void addPreset();
+    void removePreset();
+
 private:
+    QWidget *buildClockTab();
+    QWidget *buildColorsTab();
+    QWidget *buildFontsTab();
+    QWidget *buildTimerTab();
+    QWidget *buildShortcutsTab();
+
+    void styleColorButton(QPushButton *btn, const QColor &color);
+    void browseBgImage();
+    void clearBgImage();
+
+    void startCapture(int row);
+    void clearShortcut(int row);
+    void resetShortcuts();
+    void endCapture();
+    void showKeyIdle(int row);
+    void showKeyCapturing(int row);
+    void writeShortcuts();
+
     AppSettings *settings;
+
+    QRadioButton *clock24Radio = nullptr;
+    QRadioButton *clock12Radio = nullptr;
+    QCheckBox *showSecondsBox = nullptr;
+
+    // Background, timer normal/warning/critical, clock, message.
+    std::array<QColor, kColorCount> colors;
+    std::array<QPushButton *, kColorCount> colorButtons{};
+    QString imagePath;
+    QCheckBox *useImageBox = nullptr;
+    QLabel *imageNameLabel = nullptr;
+
+    QSpinBox *timerFontSpin = nullptr;
+    QSpinBox *clockFontSpin = nullptr;
+    QSpinBox *messageFontSpin = nullptr;
+
+    QCheckBox *overtimeBox = nullptr;
+    QCheckBox *blinkBox = nullptr;
+    QSpinBox *durationMinSpin = nullptr;
+    QSpinBox *durationSecSpin = nullptr;
+    QSpinBox *warningSpin = nullptr;
+    QListWidget *presetList = nullptr;
+    QSpinBox *presetMinSpin = nullptr;
+    QSpinBox *presetSecSpin = nullptr;
+
+    std::array<QLabel *, kShortcutCount> keyLabels{};
+    std::array<QPushButton *, kShortcutCount> setKeyButtons{};
+    std::array<QKeySequence, kShortcutCount> keySequences;
+    int capturingRow = -1;
 };
+
+// Recurring pieces of the dialog's pages.
+QFrame *makeDivider();
+QLabel *makeSectionLabel(const QString &text);

@@ -1,0 +1,221 @@
+// The Shortcuts tab of SettingsDialog: five rows whose "Set Key" button grabs
+// the keyboard and takes the next key combination as the row's shortcut.
+
+#include "settingsdialog.h"
+
+#include "appsettings.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ShortcutRow
+{
+    const char *action;
+    const char *defaultKey;
+    QString AppSettings::*field;
+};
+
+const std::array<ShortcutRow, SettingsDialog::kShortcutCount> kRows{{
+    {"Start / Pause", "Space", &AppSettings::shortcutStartPause},
+    {"Reset", "R", &AppSettings::shortcutReset},
+    {"+1 Minute", "Up", &AppSettings::shortcutPlusMin},
+    {"-1 Minute", "Down", &AppSettings::shortcutMinusMin},
+    {"Toggle Output", "O", &AppSettings::shortcutToggleOutput},
+}};
+
+const char kIdleStyle[] = "background:#2b2b2b;color:#e8e8e8;border:1px solid #444;"
+                          "border-radius:4px;padding:4px 10px;font-family:monospace;";
+const char kCapturingStyle[] = "background:#5c4a00;color:#ffa500;border:1px solid #ffa500;"
+                               "border-radius:4px;padding:4px 10px;font-family:monospace;";
+
+const char kHelpText[] =
+    "Click \u201cSet Key\u201d, then press any key or combination (e.g. Ctrl+1) "
+    "on your keyboard or Stream Deck.\n"
+    "Press Escape to cancel.";
+
+QKeySequence parseKey(const QString &text)
+{
+    return QKeySequence::fromString(text, QKeySequence::NativeText);
+}
+
+// Keys that only start a combination, and presses that carry no key at all.
+bool completesCombination(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_unknown:
+    case 0:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QWidget *SettingsDialog::buildShortcutsTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(10);
+    layout->addWidget(makeSectionLabel(QStringLiteral("Timer Controls")));
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    grid->setColumnStretch(1, 1);
+    for (int row = 0; row < kShortcutCount; ++row) {
+        keySequences[row] = parseKey(settings->*kRows[row].field);
+
+        keyLabels[row] = new QLabel;
+        keyLabels[row]->setMinimumWidth(120);
+        setKeyButtons[row] = new QPushButton;
+        setKeyButtons[row]->setFixedWidth(80);
+        connect(setKeyButtons[row], &QPushButton::clicked, this,
+                [this, row] { startCapture(row); });
+        auto *clearButton = new QPushButton(QStringLiteral("Clear"));
+        clearButton->setFixedWidth(55);
+        connect(clearButton, &QPushButton::clicked, this, [this, row] { clearShortcut(row); });
+        showKeyIdle(row);
+
+        grid->addWidget(new QLabel(QString::fromUtf8(kRows[row].action)), row, 0);
+        grid->addWidget(keyLabels[row], row, 1);
+        grid->addWidget(setKeyButtons[row], row, 2);
+        grid->addWidget(clearButton, row, 3);
+    }
+    layout->addLayout(grid);
+    layout->addWidget(makeDivider());
+
+    auto *help = new QLabel(QString::fromUtf8(kHelpText));
+    help->setStyleSheet(QStringLiteral("color:#666;font-size:11px;"));
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    auto *resetButton = new QPushButton(QStringLiteral("Reset All to Defaults"));
+    resetButton->setFixedWidth(150);
+    connect(resetButton, &QPushButton::clicked, this, [this] { resetShortcuts(); });
+    layout->addWidget(resetButton);
+    layout->addStretch();
+    return page;
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    if (capturingRow >= 0)
+        endCapture();
+}
+
+void SettingsDialog::showKeyIdle(int row)
+{
+    const QKeySequence &sequence = keySequences[row];
+    keyLabels[row]->setText(sequence.isEmpty() ? QStringLiteral("(none)")
+                                               : sequence.toString(QKeySequence::NativeText));
+    keyLabels[row]->setStyleSheet(QLatin1String(kIdleStyle));
+    setKeyButtons[row]->setText(QStringLiteral("Set Key"));
+}
+
+void SettingsDialog::showKeyCapturing(int row)
+{
+    keyLabels[row]->setText(QStringLiteral("Press any key..."));
+    keyLabels[row]->setStyleSheet(QLatin1String(kCapturingStyle));
+    setKeyButtons[row]->setText(QStringLiteral("Cancel"));
+}
+
+void SettingsDialog::endCapture()
+{
+    capturingRow = -1;
+    releaseKeyboard();
+}
+
+void SettingsDialog::startCapture(int row)
+{
+    if (capturingRow == row) {
+        endCapture();
+        showKeyIdle(row);
+        return;
+    }
+    const bool grabbed = capturingRow >= 0;
+    if (grabbed)
+        showKeyIdle(capturingRow);
+    capturingRow = row;
+    showKeyCapturing(row);
+    if (!grabbed)
+        grabKeyboard();
+}
+
+void SettingsDialog::clearShortcut(int row)
+{
+    if (capturingRow == row)
+        endCapture();
+    keySequences[row] = QKeySequence();
+    showKeyIdle(row);
+}
+
+void SettingsDialog::resetShortcuts()
+{
+    for (int row = 0; row < kShortcutCount; ++row) {
+        keySequences[row] = parseKey(QString::fromLatin1(kRows[row].defaultKey));
+        showKeyIdle(row);
+    }
+    if (capturingRow >= 0)
+        endCapture();
+}
+
+void SettingsDialog::writeShortcuts()
+{
+    for (int row = 0; row < kShortcutCount; ++row)
+        settings->*kRows[row].field = keySequences[row].toString(QKeySequence::PortableText);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (capturingRow < 0) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const int row = capturingRow;
+    const int key = event->key();
+    if (!completesCombination(key))
+        return;
+
+    endCapture();
+    if (key != Qt::Key_Escape)
+        keySequences[row] = QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(key)));
+    showKeyIdle(row);
+}
+
+bool SettingsDialog::event(QEvent *event)
+{
+    if (capturingRow >= 0) {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // The grab alone does not stop shortcuts: an application-wide one
+            // on the same key would fire and eat the press. Claiming the
+            // override turns it into a key press for keyPressEvent.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            // Straight to the capture, or QWidget::event would spend Tab and
+            // Backtab on moving the focus.
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        case QEvent::Hide:
+            // A hidden dialog must not keep the keyboard; the row keeps its
+            // old key, as when the capture is cancelled.
+            showKeyIdle(capturingRow);
+            endCapture();
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::event(event);
+}
