@@ -30,8 +30,7 @@ struct ControlFixture
         output.reset();
     }
 
-    template<class T = QWidget>
-    T *named(const char *objectName) const
+    template <class T = QWidget> T *named(const char *objectName) const
     {
         return control->findChild<T *>(QLatin1String(objectName));
     }
@@ -48,8 +47,7 @@ struct ControlFixture
     }
 
     // Calls a private slot or handler of the control window by name.
-    template<class... Args>
-    bool invoke(const char *member, Args... args)
+    template <class... Args> bool invoke(const char *member, Args... args)
     {
         return QMetaObject::invokeMethod(control.get(), member, args...);
     }

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace TestSupport {
@@ -42,7 +42,7 @@ inline void clearStore()
         TestSupport::isolateSettings(settingsDir);                                                 \
         PlatformSetup::selectMediaBackend();                                                       \
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                         \
-            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));                                             \
+            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));                            \
         QApplication app(argc, argv);                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         TestObject tc;                                                                             \

@@ -7,11 +7,11 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSpinBox>
 
 class TestControlBehaviour : public QObject
@@ -67,8 +67,7 @@ struct PlayCounter
 {
     explicit PlayCounter(QMediaPlayer *player)
         : spy(player, &QMediaPlayer::playbackStateChanged)
-    {
-    }
+    {}
     int plays()
     {
         QCoreApplication::processEvents();
@@ -463,7 +462,8 @@ void TestControlBehaviour::setTimeAndPresets()
     QCOMPARE(spin(f, " min")->value(), seconds / 60);
     QCOMPARE(spin(f, " sec")->value(), seconds % 60);
     QCOMPARE(f.named<QLabel>("timerPreview")->text(),
-             QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0'))
+             QStringLiteral("%1:%2")
+                 .arg(seconds / 60, 2, 10, QLatin1Char('0'))
                  .arg(seconds % 60, 2, 10, QLatin1Char('0')));
     // The output's bar takes the new duration as its full length.
     f.engine.addSeconds(-seconds / 2);

@@ -1,16 +1,19 @@
 // Renders the control window and the output window to PNG files, for the
 // documentation: tessarin-screenshots OUTPUT_DIR
 
+#include "aboutdialog.h"
 #include "appsettings.h"
 #include "controlwindow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
+#include "settingsdialog.h"
 #include "timerengine.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,7 +71,24 @@ int main(int argc, char **argv)
     QTest::qWait(50);
     ok &= save(&control, dir.filePath(QStringLiteral("screenshot-control.png")));
     ok &= saveOutput(output, engine, 245, dir.filePath(QStringLiteral("screenshot-output.png")));
-    ok &= saveOutput(output, engine, 42, dir.filePath(QStringLiteral("screenshot-output-warning.png")));
+    ok &= saveOutput(output, engine, 42,
+                     dir.filePath(QStringLiteral("screenshot-output-warning.png")));
     ok &= saveOutput(output, engine, 0, dir.filePath(QStringLiteral("screenshot-output-zero.png")));
+
+    SettingsDialog dialog(&settings, &control);
+    dialog.show();
+    auto *tabs = dialog.findChild<QTabWidget *>();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QTest::qWait(30);
+        const QString name = tabs->tabText(i).toLower();
+        ok &= save(&dialog, dir.filePath(QStringLiteral("screenshot-settings-%1.png").arg(name)));
+    }
+    dialog.hide();
+
+    AboutDialog about(&control);
+    about.show();
+    QTest::qWait(30);
+    ok &= save(&about, dir.filePath(QStringLiteral("screenshot-about.png")));
     return ok ? 0 : 1;
 }

@@ -20,8 +20,8 @@ struct ClampedInt
     IntRange range;
 };
 
-using Field = std::variant<bool AppSettings::*, ClampedInt, QColor AppSettings::*,
-                           QString AppSettings::*>;
+using Field =
+    std::variant<bool AppSettings::*, ClampedInt, QColor AppSettings::*, QString AppSettings::*>;
 
 struct Entry
 {
@@ -61,13 +61,11 @@ const Entry kEntries[] = {
 const char kPresetsArray[] = "presets";
 const char kPresetValue[] = "val";
 
-template<class... Ts>
-struct Overloaded : Ts...
+template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
-template<class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QSettings openStore()
 {
@@ -119,21 +117,22 @@ void AppSettings::load()
 
     for (const Entry &entry : kEntries) {
         const QString key = QLatin1String(entry.key);
-        std::visit(Overloaded{
-                       [&](bool AppSettings::*f) { this->*f = store.value(key, defaults.*f).toBool(); },
-                       [&](const ClampedInt &c) {
-                           const int v = store.value(key, defaults.*(c.field)).toInt();
-                           this->*(c.field) = std::clamp(v, c.range.low, c.range.high);
-                       },
-                       [&](QColor AppSettings::*f) {
-                           const QString text = store.value(key, (defaults.*f).name()).toString();
-                           this->*f = QColor::fromString(text);
-                       },
-                       [&](QString AppSettings::*f) {
-                           this->*f = store.value(key, defaults.*f).toString();
-                       },
-                   },
-                   entry.field);
+        std::visit(
+            Overloaded{
+                [&](bool AppSettings::*f) { this->*f = store.value(key, defaults.*f).toBool(); },
+                [&](const ClampedInt &c) {
+                    const int v = store.value(key, defaults.*(c.field)).toInt();
+                    this->*(c.field) = std::clamp(v, c.range.low, c.range.high);
+                },
+                [&](QColor AppSettings::*f) {
+                    const QString text = store.value(key, (defaults.*f).name()).toString();
+                    this->*f = QColor::fromString(text);
+                },
+                [&](QString AppSettings::*f) {
+                    this->*f = store.value(key, defaults.*f).toString();
+                },
+            },
+            entry.field);
     }
 
     loadPresets(store, presets);

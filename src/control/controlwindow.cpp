@@ -104,8 +104,7 @@ ControlWindow::~ControlWindow() = default;
 
 QShortcut *ControlWindow::makeShortcut(const QString &text)
 {
-    auto *shortcut =
-        new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
+    auto *shortcut = new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
     shortcut->setContext(Qt::ApplicationShortcut);
     return shortcut;
 }
@@ -368,8 +367,8 @@ void ControlWindow::toggleOutputPreview()
     if (!output->isVisible())
         return;
     if (!outputPreviewWindow) {
-        outputPreviewWindow = std::make_unique<QWidget>(nullptr, Qt::Window |
-                                                                     Qt::WindowStaysOnTopHint);
+        outputPreviewWindow =
+            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
         outputPreviewWindow->setWindowTitle(QStringLiteral("Output Preview"));
         outputPreviewWindow->resize(640, 360);
         outputPreviewWindow->setStyleSheet(QStringLiteral("background-color:#111;"));

@@ -291,9 +291,8 @@ void ControlWindow::connectPanel()
     connect(minusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(-60); });
     connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
     connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
-    connect(presetList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        applyPreset(item->data(Qt::UserRole).toInt());
-    });
+    connect(presetList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { applyPreset(item->data(Qt::UserRole).toInt()); });
     connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
             &ControlWindow::savePresetOrder);
     connect(viewTimerBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Timer); });

@@ -24,6 +24,10 @@
 
 namespace {
 
+const char kCompactButtonStyle[] =
+    "QPushButton#colorSwatch { padding:0; min-height:0; }"
+    "QPushButton#narrowButton { padding-left:4px; padding-right:4px; }";
+
 struct ColorField
 {
     const char *label;
@@ -94,6 +98,9 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Settings"));
     setMinimumWidth(420);
+    // The application's 14 px button padding would clip the labels of the
+    // fixed-size colour swatches and narrow buttons.
+    setStyleSheet(QLatin1String(kCompactButtonStyle));
 
     imagePath = settings->bgImagePath;
     for (int i = 0; i < kColorCount; ++i)
@@ -156,6 +163,7 @@ QWidget *SettingsDialog::buildColorsTab()
 
     for (int i = 0; i < kColorCount; ++i) {
         auto *button = new QPushButton;
+        button->setObjectName(QLatin1String(kSwatchName));
         button->setFixedSize(80, 26);
         styleColorButton(button, colors[i]);
         connect(button, &QPushButton::clicked, this,
@@ -174,9 +182,11 @@ QWidget *SettingsDialog::buildColorsTab()
     imageNameLabel->setStyleSheet(QStringLiteral("color:#aaa;font-size:11px;"));
     imageNameLabel->setWordWrap(true);
     auto *browseButton = new QPushButton(QStringLiteral("Browse\u2026"));
+    browseButton->setObjectName(QLatin1String(kNarrowName));
     browseButton->setFixedWidth(80);
     connect(browseButton, &QPushButton::clicked, this, &SettingsDialog::browseBgImage);
     auto *clearButton = new QPushButton(QStringLiteral("Clear"));
+    clearButton->setObjectName(QLatin1String(kNarrowName));
     clearButton->setFixedWidth(60);
     connect(clearButton, &QPushButton::clicked, this, &SettingsDialog::clearBgImage);
 

@@ -47,6 +47,10 @@ private slots:
     void removePreset();
 
 private:
+    // Fixed-size buttons that the dialog's own style sheet pads compactly.
+    static constexpr char kSwatchName[] = "colorSwatch";
+    static constexpr char kNarrowName[] = "narrowButton";
+
     QWidget *buildClockTab();
     QWidget *buildColorsTab();
     QWidget *buildFontsTab();

@@ -82,6 +82,7 @@ QWidget *SettingsDialog::buildShortcutsTab()
         connect(setKeyButtons[row], &QPushButton::clicked, this,
                 [this, row] { startCapture(row); });
         auto *clearButton = new QPushButton(QStringLiteral("Clear"));
+        clearButton->setObjectName(QLatin1String(kNarrowName));
         clearButton->setFixedWidth(55);
         connect(clearButton, &QPushButton::clicked, this, [this, row] { clearShortcut(row); });
         showKeyIdle(row);
@@ -100,6 +101,7 @@ QWidget *SettingsDialog::buildShortcutsTab()
     layout->addWidget(help);
 
     auto *resetButton = new QPushButton(QStringLiteral("Reset All to Defaults"));
+    resetButton->setObjectName(QLatin1String(kNarrowName));
     resetButton->setFixedWidth(150);
     connect(resetButton, &QPushButton::clicked, this, [this] { resetShortcuts(); });
     layout->addWidget(resetButton);
