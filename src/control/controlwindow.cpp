@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -63,6 +64,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
         player->setSource(QUrl::fromLocalFile(settings->soundFilePath));
 
     buildUi();
+    // Open large enough to show the whole panel where the screen allows.
+    resize(QSize(520, 740).boundedTo(screen()->availableGeometry().size()));
 
     connect(engine, &TimerEngine::tick, this, &ControlWindow::onTimerTick);
     connect(engine, &TimerEngine::stateChanged, this, &ControlWindow::onStateChanged);
