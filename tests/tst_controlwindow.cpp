@@ -299,19 +299,22 @@ void TestControlWindow::shortcutsFromEitherWindow_data()
     QTest::addColumn<bool>("startFirst");
     QTest::addColumn<int>("remaining");
     QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("outputShown");
 
     for (bool fromOutput : {false, true}) {
         const char *where = fromOutput ? "output" : "control";
         QTest::addRow("%s: space starts", where)
-            << fromOutput << int(Qt::Key_Space) << false << 300 << true;
+            << fromOutput << int(Qt::Key_Space) << false << 300 << true << true;
         QTest::addRow("%s: space pauses", where)
-            << fromOutput << int(Qt::Key_Space) << true << 300 << false;
+            << fromOutput << int(Qt::Key_Space) << true << 300 << false << true;
         QTest::addRow("%s: R resets", where)
-            << fromOutput << int(Qt::Key_R) << true << 300 << false;
+            << fromOutput << int(Qt::Key_R) << true << 300 << false << true;
         QTest::addRow("%s: up adds", where)
-            << fromOutput << int(Qt::Key_Up) << false << 360 << false;
+            << fromOutput << int(Qt::Key_Up) << false << 360 << false << true;
         QTest::addRow("%s: down takes", where)
-            << fromOutput << int(Qt::Key_Down) << true << 240 << true;
+            << fromOutput << int(Qt::Key_Down) << true << 240 << true << true;
+        QTest::addRow("%s: O hides the output", where)
+            << fromOutput << int(Qt::Key_O) << false << 300 << false << false;
     }
 }
 
@@ -322,6 +325,7 @@ void TestControlWindow::shortcutsFromEitherWindow()
     QFETCH(bool, startFirst);
     QFETCH(int, remaining);
     QFETCH(bool, running);
+    QFETCH(bool, outputShown);
 
     ControlFixture f;
     f.control->show();
@@ -335,6 +339,7 @@ void TestControlWindow::shortcutsFromEitherWindow()
     QTest::keyClick(target, Qt::Key(key));
     QCOMPARE(f.engine.remaining(), remaining);
     QCOMPARE(f.engine.isRunning(), running);
+    QCOMPARE(f.output->isVisible(), outputShown);
 }
 
 void TestControlWindow::sameKeyTwiceStaysSilent()
