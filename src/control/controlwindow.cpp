@@ -1,6 +1,5 @@
 #include "controlwindow.h"
 
-#include "aboutdialog.h"
 #include "appsettings.h"
 #include "appstylesheet.h"
 #include "outputplacement.h"
@@ -409,12 +408,6 @@ void ControlWindow::closeEvent(QCloseEvent *event)
 }
 
 // --- Dialogs
-
-void ControlWindow::openAbout()
-{
-    AboutDialog dialog(this);
-    dialog.exec();
-}
 
 void ControlWindow::openSettings()
 {

@@ -76,7 +76,6 @@ private:
 
     void applyDuration(int seconds);
     void applyPreset(int seconds);
-    void openAbout();
     void setCountDirection(bool up);
     void showView(int v);
     void addToPreset();

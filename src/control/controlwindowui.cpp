@@ -2,6 +2,7 @@
 
 #include "controlwindow.h"
 
+#include "aboutdialog.h"
 #include "appsettings.h"
 #include "outputwindow.h"
 #include "stepper.h"
@@ -280,7 +281,10 @@ void ControlWindow::appendPresetItem(int seconds)
 
 void ControlWindow::connectPanel()
 {
-    connect(titleBtn, &QPushButton::clicked, this, &ControlWindow::openAbout);
+    connect(titleBtn, &QPushButton::clicked, this, [this] {
+        AboutDialog dialog(this);
+        dialog.exec();
+    });
     connect(settingsBtn, &QPushButton::clicked, this, &ControlWindow::openSettings);
     connect(countdownBtn, &QPushButton::clicked, this, [this] { setCountDirection(false); });
     connect(countUpBtn, &QPushButton::clicked, this, [this] { setCountDirection(true); });
