@@ -163,12 +163,10 @@ void TestAppSettings::readsPresets_data()
         << 3 << Entries{{0, 900}, {1, 60}, {2, 900}} << QList<int>{900, 60, 900};
     QTest::newRow("second lacks val")
         << 3 << Entries{{0, 120}, {2, 240}} << QList<int>{120, 0, 240};
-    QTest::newRow("non-numeric entry")
-        << 2 << Entries{{0, "abc"}, {1, 45}} << QList<int>{0, 45};
+    QTest::newRow("non-numeric entry") << 2 << Entries{{0, "abc"}, {1, 45}} << QList<int>{0, 45};
     QTest::newRow("size hides longer tail")
         << 2 << Entries{{0, 10}, {1, 20}, {2, 30}} << QList<int>{10, 20};
-    QTest::newRow("zero and negative kept")
-        << 2 << Entries{{0, 0}, {1, -30}} << QList<int>{0, -30};
+    QTest::newRow("zero and negative kept") << 2 << Entries{{0, 0}, {1, -30}} << QList<int>{0, -30};
 }
 
 void TestAppSettings::readsPresets()
@@ -201,13 +199,30 @@ void TestAppSettings::savesEveryKey()
 
     QStringList keys = store.childKeys();
     keys.sort();
-    QStringList expected{
-        "bgColor",           "bgImageEnabled",     "bgImagePath",        "blinkEnabled",
-        "clock24hr",         "clockColor",         "clockFontSize",      "clockShowSeconds",
-        "defaultDuration",   "messageColor",       "messageFontSize",    "overtimeEnabled",
-        "shortcutMinusMin",  "shortcutPlusMin",    "shortcutReset",      "shortcutStartPause",
-        "shortcutToggleOutput", "soundEnabled",    "soundFilePath",      "timerColorCritical",
-        "timerColorNormal",  "timerColorWarning",  "timerFontSize",      "warningThreshold"};
+    QStringList expected{"bgColor",
+                         "bgImageEnabled",
+                         "bgImagePath",
+                         "blinkEnabled",
+                         "clock24hr",
+                         "clockColor",
+                         "clockFontSize",
+                         "clockShowSeconds",
+                         "defaultDuration",
+                         "messageColor",
+                         "messageFontSize",
+                         "overtimeEnabled",
+                         "shortcutMinusMin",
+                         "shortcutPlusMin",
+                         "shortcutReset",
+                         "shortcutStartPause",
+                         "shortcutToggleOutput",
+                         "soundEnabled",
+                         "soundFilePath",
+                         "timerColorCritical",
+                         "timerColorNormal",
+                         "timerColorWarning",
+                         "timerFontSize",
+                         "warningThreshold"};
     expected.sort();
     QCOMPARE(keys, expected);
     QCOMPARE(store.value("presets/size").toInt(), 4);

@@ -5,12 +5,12 @@
 #include "testsupport.h"
 
 #include <QCheckBox>
-#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -47,12 +47,18 @@ void TestControlWindow::namedWidgets_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("title") << "appTitle" << "  TESSARIN";
-    QTest::newRow("settings") << "settingsBtn" << "\u2699";
-    QTest::newRow("start") << "startBtn" << "\u25B6  START";
-    QTest::newRow("pause") << "pauseBtn" << "\u23F8  PAUSE";
-    QTest::newRow("reset") << "resetBtn" << "\u21BA  RESET";
-    QTest::newRow("output toggle") << "outputToggleBtn" << "\u25B6  Show Output Window";
+    QTest::newRow("title") << "appTitle"
+                           << "  TESSARIN";
+    QTest::newRow("settings") << "settingsBtn"
+                              << "\u2699";
+    QTest::newRow("start") << "startBtn"
+                           << "\u25B6  START";
+    QTest::newRow("pause") << "pauseBtn"
+                           << "\u23F8  PAUSE";
+    QTest::newRow("reset") << "resetBtn"
+                           << "\u21BA  RESET";
+    QTest::newRow("output toggle") << "outputToggleBtn"
+                                   << "\u25B6  Show Output Window";
 }
 
 void TestControlWindow::namedWidgets()
@@ -141,7 +147,8 @@ void TestControlWindow::styleSheetIsInstalled()
     QCOMPARE(selectors.size(), 42);
     QCOMPARE(selectors.first(), QStringLiteral("QMainWindow, QDialog"));
     QCOMPARE(selectors.at(16), QStringLiteral("QLabel#timerPreview"));
-    QCOMPARE(selectors.at(20), QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"]"));
+    QCOMPARE(selectors.at(20),
+             QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"]"));
     QCOMPARE(selectors.last(), QStringLiteral("QColorDialog"));
     QVERIFY(sheet.contains(QStringLiteral(
         "QListWidget#presetList::item { background: #2b2b2b; border: 1px solid #444; "
@@ -174,7 +181,8 @@ void TestControlWindow::setTimeFields()
     ControlFixture f([&](AppSettings &s) { s.defaultDuration = duration; });
     const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
     QCOMPARE(spins.size(), 2);
-    QSpinBox *minutesSpin = spins.at(0)->suffix() == QLatin1String(" min") ? spins.at(0) : spins.at(1);
+    QSpinBox *minutesSpin =
+        spins.at(0)->suffix() == QLatin1String(" min") ? spins.at(0) : spins.at(1);
     QSpinBox *secondsSpin = minutesSpin == spins.at(0) ? spins.at(1) : spins.at(0);
     QCOMPARE(minutesSpin->value(), minutes);
     QCOMPARE(secondsSpin->value(), seconds);
@@ -218,8 +226,10 @@ void TestControlWindow::soundRow_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("no file") << "" << "No file selected" << false;
-    QTest::newRow("file, cue on") << "C:/cues/gong.wav" << "gong.wav" << true;
+    QTest::newRow("no file") << ""
+                             << "No file selected" << false;
+    QTest::newRow("file, cue on") << "C:/cues/gong.wav"
+                                  << "gong.wav" << true;
 }
 
 void TestControlWindow::soundRow()
@@ -292,11 +302,16 @@ void TestControlWindow::shortcutsFromEitherWindow_data()
 
     for (bool fromOutput : {false, true}) {
         const char *where = fromOutput ? "output" : "control";
-        QTest::addRow("%s: space starts", where) << fromOutput << int(Qt::Key_Space) << false << 300 << true;
-        QTest::addRow("%s: space pauses", where) << fromOutput << int(Qt::Key_Space) << true << 300 << false;
-        QTest::addRow("%s: R resets", where) << fromOutput << int(Qt::Key_R) << true << 300 << false;
-        QTest::addRow("%s: up adds", where) << fromOutput << int(Qt::Key_Up) << false << 360 << false;
-        QTest::addRow("%s: down takes", where) << fromOutput << int(Qt::Key_Down) << true << 240 << true;
+        QTest::addRow("%s: space starts", where)
+            << fromOutput << int(Qt::Key_Space) << false << 300 << true;
+        QTest::addRow("%s: space pauses", where)
+            << fromOutput << int(Qt::Key_Space) << true << 300 << false;
+        QTest::addRow("%s: R resets", where)
+            << fromOutput << int(Qt::Key_R) << true << 300 << false;
+        QTest::addRow("%s: up adds", where)
+            << fromOutput << int(Qt::Key_Up) << false << 360 << false;
+        QTest::addRow("%s: down takes", where)
+            << fromOutput << int(Qt::Key_Down) << true << 240 << true;
     }
 }
 

@@ -57,12 +57,24 @@ struct Step
 void run(TimerEngine &engine, const Step &step)
 {
     switch (step.op) {
-    case Op::Start: engine.start(); break;
-    case Op::Pause: engine.pause(); break;
-    case Op::Reset: engine.reset(); break;
-    case Op::SetDuration: engine.setDuration(step.arg); break;
-    case Op::AddSeconds: engine.addSeconds(step.arg); break;
-    case Op::Expire: expire(engine); break;
+    case Op::Start:
+        engine.start();
+        break;
+    case Op::Pause:
+        engine.pause();
+        break;
+    case Op::Reset:
+        engine.reset();
+        break;
+    case Op::SetDuration:
+        engine.setDuration(step.arg);
+        break;
+    case Op::AddSeconds:
+        engine.addSeconds(step.arg);
+        break;
+    case Op::Expire:
+        expire(engine);
+        break;
     }
 }
 
@@ -97,9 +109,8 @@ void TestTimerEngine::slotSequences_data()
     QTest::newRow("reset while stopped")
         << QList<Step>{{Op::SetDuration, 90}, {Op::Expire}} << Step{Op::Reset}
         << QStringList{"tick 90", "state false"} << 90 << false;
-    QTest::newRow("reset while running")
-        << QList<Step>{start, {Op::Expire}} << Step{Op::Reset}
-        << QStringList{"tick 300", "state false"} << 300 << false;
+    QTest::newRow("reset while running") << QList<Step>{start, {Op::Expire}} << Step{Op::Reset}
+                                         << QStringList{"tick 300", "state false"} << 300 << false;
     QTest::newRow("setDuration while running")
         << QList<Step>{start} << Step{Op::SetDuration, 120}
         << QStringList{"tick 120", "state false"} << 120 << false;
@@ -108,16 +119,16 @@ void TestTimerEngine::slotSequences_data()
     QTest::newRow("setDuration negative")
         << QList<Step>{} << Step{Op::SetDuration, -20} << QStringList{"tick -20"} << -20 << false;
     QTest::newRow("minus a minute at 30")
-        << QList<Step>{{Op::SetDuration, 30}} << Step{Op::AddSeconds, -60}
-        << QStringList{"tick 0"} << 0 << false;
+        << QList<Step>{{Op::SetDuration, 30}} << Step{Op::AddSeconds, -60} << QStringList{"tick 0"}
+        << 0 << false;
     QTest::newRow("plus a minute keeps running")
         << QList<Step>{start} << Step{Op::AddSeconds, 60} << QStringList{"tick 360"} << 360 << true;
     QTest::newRow("plus a minute in overtime at -10")
-        << QList<Step>{{Op::SetDuration, -10}} << Step{Op::AddSeconds, 60}
-        << QStringList{"tick 50"} << 50 << false;
+        << QList<Step>{{Op::SetDuration, -10}} << Step{Op::AddSeconds, 60} << QStringList{"tick 50"}
+        << 50 << false;
     QTest::newRow("plus a minute in overtime at -100")
-        << QList<Step>{{Op::SetDuration, -100}} << Step{Op::AddSeconds, 60}
-        << QStringList{"tick 0"} << 0 << false;
+        << QList<Step>{{Op::SetDuration, -100}} << Step{Op::AddSeconds, 60} << QStringList{"tick 0"}
+        << 0 << false;
     QTest::newRow("plus a minute near the int limit")
         << QList<Step>{{Op::SetDuration, std::numeric_limits<int>::max() - 1}}
         << Step{Op::AddSeconds, 60} << QStringList{"tick 2147483647"}

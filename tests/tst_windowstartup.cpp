@@ -101,9 +101,7 @@ void TestWindowStartup::controlReceivesTicksBeforeOutput()
     connect(preview, &QObject::objectNameChanged, this, [] {});
     // Observe the two windows from inside the tick: when the output sees
     // the new value, the control window must already show it.
-    connect(&f.engine, &TimerEngine::tick, bar, [&, preview] {
-        order << preview->text();
-    });
+    connect(&f.engine, &TimerEngine::tick, bar, [&, preview] { order << preview->text(); });
     f.engine.setDuration(90);
     QCOMPARE(order, QStringList({"01:30"}));
 }
