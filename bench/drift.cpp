@@ -245,16 +245,17 @@ int main(int argc, char **argv)
         return std::abs(b) < 0.05 ? QStringLiteral("n/a (floor %1 ms)").arg(ms(b))
                                   : ratio(std::abs(a) / std::abs(b));
     };
+    // The goals hold for a 10-minute run.
     const double goal = loaded ? 50 : 5;
     printLine(QStringLiteral("ratio to floor: end %1, drift %2")
                   .arg(ratioOf(eng.end, flo.end), ratioOf(eng.drift, flo.drift)));
-    printLine(QStringLiteral("goal |drift| <= %1 ms over 10 min: %2 (%3 ms)")
+    printLine(QStringLiteral("goal |drift| <= %1 ms: %2 (%3 ms)")
                   .arg(goal)
                   .arg(verdict(std::abs(eng.drift) <= goal), ms(eng.drift)));
-    printLine(QStringLiteral("goal |end| <= %1 ms over 10 min: %2 (%3 ms)")
+    printLine(QStringLiteral("goal |end| <= %1 ms: %2 (%3 ms)")
                   .arg(goal)
                   .arg(verdict(std::abs(eng.end) <= goal), ms(eng.end)));
-    printLine(QStringLiteral("goal |drift from 10 s| <= %1 ms over 10 min: %2 (%3 ms)")
+    printLine(QStringLiteral("goal |drift from 10 s| <= %1 ms: %2 (%3 ms)")
                   .arg(goal)
                   .arg(verdict(std::abs(eng.settled) <= goal), ms(eng.settled)));
     return 0;

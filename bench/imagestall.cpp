@@ -177,14 +177,17 @@ int main(int argc, char **argv)
     Table table({QStringLiteral("step"), QStringLiteral("image median"),
                  QStringLiteral("image max"), QStringLiteral("floor median"),
                  QStringLiteral("floor max"), QStringLiteral("ratio"), QStringLiteral("<= 50 ms")});
-    const auto add = [&](const QString &name, const Stats &a, const Stats &f) {
+    const auto add = [&](const QString &name, const Stats &a, const Stats &f,
+                         bool duringShow = true) {
         table.addRow({name, ms(a.median), ms(a.max), ms(f.median), ms(f.max),
-                      ratio(a.median / f.median), verdict(a.max <= 50)});
+                      ratio(a.median / f.median),
+                      duringShow ? verdict(a.max <= 50) : QStringLiteral("n/a")});
     };
     add(QStringLiteral("refreshSettings, new image"), image.newImage, colour.newImage);
     add(QStringLiteral("refreshSettings, same image"), image.sameImage, colour.sameImage);
     add(QStringLiteral("show again, full screen"), image.showAgain, colour.showAgain);
-    add(QStringLiteral("build + first show (start-up)"), image.startUp, colour.startUp);
+    // No countdown can run before the windows exist.
+    add(QStringLiteral("build + first show (start-up)"), image.startUp, colour.startUp, false);
     table.print();
     printLine(QStringLiteral("floor: the same step on the colour background; the goal is met "
                              "when the worst of the repeats stays within 50 ms."));
