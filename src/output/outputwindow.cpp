@@ -306,10 +306,16 @@ QPixmap OutputWindow::decodeBackground(const QString &path, const QSize &target)
 {
     QImageReader reader(path);
     imageReduced = false;
+    // The size as stored; a photo turned by its orientation tag is turned
+    // after decoding.
     const QSize full = reader.size();
-    if (reader.format() == "jpeg" && !full.isEmpty() && !target.isEmpty()) {
-        const double share = std::max(double(target.width()) / full.width(),
-                                      double(target.height()) / full.height());
+    QSize cover = target;
+    if (reader.autoTransform() &&
+        (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        cover.transpose();
+    if (reader.format() == "jpeg" && !full.isEmpty() && !cover.isEmpty()) {
+        const double share =
+            std::max(double(cover.width()) / full.width(), double(cover.height()) / full.height());
         const int eighths = std::clamp(int(std::ceil(share * 8)), 1, 8);
         if (eighths < 8) {
             reader.setScaledSize(QSize(full.width() * eighths / 8, full.height() * eighths / 8));
