@@ -47,6 +47,8 @@ private slots:
     void messages();
     void toggleButtonFollowsRealVisibility();
     void previewMirrorsOutput();
+    void previewShowsCurrentOutput_data();
+    void previewShowsCurrentOutput();
     void previewHidesWithOutput();
     void closingEndsProgramWithPreviewOpen();
 
@@ -101,6 +103,23 @@ QString previewColour(const ControlFixture &f)
 {
     const QString sheet = f.named<QLabel>("timerPreview")->styleSheet();
     return sheet.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 1);
+}
+
+// Mean difference per channel of two pictures of the same size, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * x.width() * x.height());
 }
 
 QLabel *outputLabelWithText(const OutputWindow &output, const QString &text)
@@ -672,6 +691,66 @@ void TestControlBehaviour::previewMirrorsOutput()
     // The button toggles the preview.
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY(!window->isVisible());
+}
+
+void TestControlBehaviour::previewShowsCurrentOutput_data()
+{
+    QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<QSize>("pictureSize");
+
+    QTest::newRow("colour, 16:9") << QSize(1280, 720) << false << QSize(640, 360);
+    QTest::newRow("photo, 16:10") << QSize(800, 500) << true << QSize(576, 360);
+}
+
+// Each refresh shows the output as it is now, looking as a snapshot of the
+// whole window scaled down smoothly would.
+void TestControlBehaviour::previewShowsCurrentOutput()
+{
+    QFETCH(QSize, outputSize);
+    QFETCH(bool, withImage);
+    QFETCH(QSize, pictureSize);
+
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1000, 0x80));
+    }
+    QVERIFY(image.save(photo, "JPEG", 90));
+    ControlFixture f([&](AppSettings &s) {
+        s.bgImageEnabled = withImage;
+        s.bgImagePath = photo;
+    });
+    f.output->resize(outputSize);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QLabel *label = nullptr;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->windowTitle() == QLatin1String("Output Preview"))
+            label = w->findChild<QLabel *>();
+    }
+    QVERIFY(label);
+    QCOMPARE(label->size(), QSize(640, 360));
+
+    QImage before;
+    for (const int seconds : {300, 42}) {
+        f.output->onTimerTick(seconds);
+        fire(controlTimer(f, 0));
+        const QImage shown = label->pixmap().toImage();
+        QCOMPARE(shown.size(), pictureSize);
+        const QImage expected =
+            f.output->grab()
+                .scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                .toImage();
+        QVERIFY2(meanDifference(shown, expected) < 1.5,
+                 qPrintable(QStringLiteral("at %1 s").arg(seconds)));
+        if (!before.isNull())
+            QVERIFY(meanDifference(shown, before) > 0.1);
+        before = shown;
+    }
 }
 
 void TestControlBehaviour::previewHidesWithOutput()

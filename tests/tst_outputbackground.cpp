@@ -22,6 +22,34 @@ QImage quadrants(const QSize &size)
     return image;
 }
 
+// Vertical black and white stripes, two pixels each: detail that is lost
+// when the picture is drawn from a copy decoded at less than the window needs.
+QImage stripes(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = (x / 2) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    return image;
+}
+
+// Mean difference per channel of two pictures inside `area`, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    qint64 sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * area.width() * area.height());
+}
+
 QImage solid(const QSize &size, const QColor &color)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -44,6 +72,7 @@ private slots:
     void imageIsStretched();
     void changedImageShowsAtNextRefresh_data();
     void changedImageShowsAtNextRefresh();
+    void largePhotoLooksLikeFullImage();
 };
 
 // The application style sheet gives every QWidget a dark grey, and it may
@@ -160,6 +189,34 @@ void TestOutputBackground::changedImageShowsAtNextRefresh()
     QVERIFY(QFile::remove(path));
     out->refreshSettings();
     QCOMPARE(out.pixel(5, 5), background);
+}
+
+// A large JPEG is decoded at a fraction of its size, never less than the
+// window needs: at every size the window shows what the full picture,
+// stretched smoothly, would show, also once it has grown past the first
+// decode. Compared in the left margin, where nothing else is drawn.
+void TestOutputBackground::largePhotoLooksLikeFullImage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stripes.jpg"));
+    QVERIFY(stripes({1600, 1600}).save(path, "JPEG", 100));
+    const QImage full(path);
+
+    Output out;
+    out.settings.bgImageEnabled = true;
+    out.settings.bgImagePath = path;
+    for (const int side : {200, 1600}) {
+        if (side == 200)
+            out.show(side, side);
+        else
+            out->resize(side, side);
+        const QImage shot = out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            full.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRect margin(0, 0, 24, side);
+        QVERIFY2(meanDifference(shot, expected, margin) < 12,
+                 qPrintable(QStringLiteral("at %1 px").arg(side)));
+    }
 }
 
 TESSARIN_TEST_MAIN(TestOutputBackground)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -31,6 +32,37 @@ constexpr int kRefreshMs = 500;
 
 const char kPreviewStyle[] =
     "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
+
+// Setting a style sheet re-polishes the widget even when the text is the
+// same; ticks and blink phases keep coming, the colour changes only at the
+// thresholds.
+void applyStyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+// The output window drawn straight at `bounds`, its aspect ratio kept. A
+// snapshot at full size scaled down afterwards looks the same, but paints
+// every pixel of the stage screen only to average most of them away, twice
+// a second.
+QPixmap previewPicture(QWidget *output, const QSize &bounds)
+{
+    const QSize size = output->size().scaled(bounds, Qt::KeepAspectRatio);
+    if (size.isEmpty() || output->size().isEmpty())
+        return QPixmap();
+    const qreal dpr = output->devicePixelRatioF();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.scale(qreal(size.width()) / output->width(), qreal(size.height()) / output->height());
+    output->render(&painter, QPoint(), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return picture;
+}
 
 QString showOutputText()
 {
@@ -200,7 +232,7 @@ void ControlWindow::drawTimerPreview(int seconds)
         colour = settings->timerColorNormal;
     else if (seconds > 0)
         colour = settings->timerColorWarning;
-    timerPreview->setStyleSheet(QLatin1String(kPreviewStyle).arg(colour.name()));
+    applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(colour.name()));
 }
 
 void ControlWindow::blinkPreview()
@@ -210,7 +242,7 @@ void ControlWindow::blinkPreview()
         updateBlink(engine->remaining());
         drawTimerPreview(engine->remaining());
     } else {
-        timerPreview->setStyleSheet(QLatin1String(kPreviewStyle).arg(QLatin1String("transparent")));
+        applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(QLatin1String("transparent")));
     }
 }
 
@@ -392,9 +424,7 @@ void ControlWindow::refreshOutputPreview()
         outputPreviewWindow->hide();
         return;
     }
-    const QPixmap snapshot = output->grab();
-    outputPreviewLabel->setPixmap(
-        snapshot.scaled(outputPreviewLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    outputPreviewLabel->setPixmap(previewPicture(output, outputPreviewLabel->size()));
 }
 
 void ControlWindow::closeEvent(QCloseEvent *event)

@@ -3,9 +3,12 @@
 #include "appsettings.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -241,7 +244,7 @@ void OutputWindow::updateBackground()
         imagePath.clear();
     }
     if (background.isNull())
-        scaledBackground = QPixmap();
+        dropStretchedBackgrounds();
 
     if (!background.isNull()) {
         setAutoFillBackground(false);
@@ -255,9 +258,10 @@ void OutputWindow::updateBackground()
 }
 
 // The decoded image of `path`. The file is decoded again only when it is new
-// or has changed since the last read; that read's result, a null pixmap for
-// a file that cannot be decoded, stands until then. A missing file gives a
-// null pixmap.
+// or has changed since the last read, or when the window has grown past a
+// decode made at reduced size; that read's result, a null pixmap for a file
+// that cannot be decoded, stands until then. A missing file gives a null
+// pixmap.
 QPixmap OutputWindow::loadBackground(const QString &path)
 {
     const QFileInfo info(path);
@@ -267,14 +271,75 @@ QPixmap OutputWindow::loadBackground(const QString &path)
     }
     const qint64 size = info.size();
     const QDateTime modified = info.lastModified();
-    if (path == imagePath && size == imageSize && modified == imageModified)
+    const QSize target = backgroundTarget();
+    const bool sameFile = path == imagePath && size == imageSize && modified == imageModified;
+    const bool bigEnough = !imageReduced || (background.width() >= target.width() &&
+                                             background.height() >= target.height());
+    if (sameFile && bigEnough)
         return background;
 
     imagePath = path;
     imageSize = size;
     imageModified = modified;
-    scaledBackground = QPixmap();
-    return QPixmap(path);
+    dropStretchedBackgrounds();
+    return decodeBackground(path, target);
+}
+
+// The most device pixels the picture may have to fill: the window's own, or
+// a whole screen's, so that putting the window full screen on the stage
+// screen does not decode the picture a second time.
+QSize OutputWindow::backgroundTarget() const
+{
+    QSize target = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        target = target.expandedTo((QSizeF(screen->size()) * screen->devicePixelRatio()).toSize());
+    return target;
+}
+
+// A JPEG larger than the window is decoded straight at a fraction of its size:
+// libjpeg scales by eighths while it decodes, several times faster than a full
+// decode followed by a scale. The fraction is the smallest that still covers
+// `target`, so the stretched picture looks the same as one made from the
+// full image.
+QPixmap OutputWindow::decodeBackground(const QString &path, const QSize &target)
+{
+    QImageReader reader(path);
+    imageReduced = false;
+    // The size as stored; a photo turned by its orientation tag is turned
+    // after decoding.
+    const QSize full = reader.size();
+    QSize cover = target;
+    if (reader.autoTransform() &&
+        (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        cover.transpose();
+    if (reader.format() == "jpeg" && !full.isEmpty() && !cover.isEmpty()) {
+        const double share =
+            std::max(double(cover.width()) / full.width(), double(cover.height()) / full.height());
+        const int eighths = std::clamp(int(std::ceil(share * 8)), 1, 8);
+        if (eighths < 8) {
+            reader.setScaledSize(QSize(full.width() * eighths / 8, full.height() * eighths / 8));
+            imageReduced = true;
+        }
+    }
+    return QPixmap::fromImage(reader.read());
+}
+
+const QPixmap &OutputWindow::stretchedBackground(const QSize &target)
+{
+    for (const QPixmap &copy : stretched) {
+        if (!copy.isNull() && copy.size() == target)
+            return copy;
+    }
+    QPixmap &slot = stretched[nextStretched];
+    nextStretched = (nextStretched + 1) % stretched.size();
+    slot = background.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return slot;
+}
+
+void OutputWindow::dropStretchedBackgrounds()
+{
+    stretched.fill(QPixmap());
 }
 
 QColor OutputWindow::thresholdColor(int s) const
@@ -326,16 +391,17 @@ void OutputWindow::paintEvent(QPaintEvent *event)
     }
     // Stretched to the window, aspect ratio not kept. Scaling a photo
     // several times the screen's size on every paint would cost more than
-    // the frame it draws, so the stretched copy is kept per size.
-    const qreal dpr = devicePixelRatioF();
-    const QSize target = (QSizeF(size()) * dpr).toSize();
-    if (scaledBackground.size() != target) {
-        scaledBackground =
-            background.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        scaledBackground.setDevicePixelRatio(dpr);
-    }
+    // the frame it draws, so the stretched copy is kept per size. It is made
+    // for the device pixels the window lands on, so that a window drawn
+    // scaled down (the operator's preview) shows the picture averaged, not
+    // sampled.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, scaledBackground);
+    const QRectF window(rect());
+    const QSize target = painter.deviceTransform().mapRect(window).size().toSize();
+    if (target.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(window, stretchedBackground(target), QRectF(QPointF(), QSizeF(target)));
 }
 
 void OutputWindow::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 class AppSettings;
 class QLabel;
 class QProgressBar;
@@ -45,6 +47,10 @@ private:
     void updateFontScale();
     void updateBackground();
     QPixmap loadBackground(const QString &path);
+    QSize backgroundTarget() const;
+    QPixmap decodeBackground(const QString &path, const QSize &target);
+    const QPixmap &stretchedBackground(const QSize &target);
+    void dropStretchedBackgrounds();
     void renderTimer();
     void updateProgress();
     void stopBlink();
@@ -70,10 +76,14 @@ private:
 
     // The file behind `background`: decoding a large photo costs far more
     // than a resize or a show may take, so it is read again only when the
-    // file changes.
+    // file changes, or when the window has outgrown a reduced decode.
     QString imagePath;
     qint64 imageSize = -1;
     QDateTime imageModified;
-    // `background` stretched to the window in device pixels, made once per size.
-    QPixmap scaledBackground;
+    bool imageReduced = false;
+    // `background` stretched to the device pixels it is drawn on, made once
+    // per size: the screen's, and the operator's preview, which draws the
+    // window scaled down.
+    std::array<QPixmap, 2> stretched;
+    std::size_t nextStretched = 0;
 };
