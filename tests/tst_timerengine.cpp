@@ -236,8 +236,9 @@ void TestTimerEngine::tickCadence_data()
     QTest::addColumn<int>("maxMs");
 
     // Pausing 0.7 s into a second drops that part: the next tick comes a
-    // full second after the new start.
-    QTest::newRow("pause then start") << true << 950 << 1300;
+    // full second after the new start (Qt's default coarse timer may move
+    // it up to 5 % towards a round time).
+    QTest::newRow("pause then start") << true << 900 << 1300;
     // start() while running keeps the interval already under way.
     QTest::newRow("start while running") << false << 150 << 600;
 }
