@@ -6,6 +6,7 @@
 #include "wavfile.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,8 @@ private slots:
     void addToPreset();
     void reorderSavesNewOrder();
     void soundEnableIsSaved();
+    void browseSoundFile_data();
+    void browseSoundFile();
     void countDirection();
     void viewButtons_data();
     void viewButtons();
@@ -540,6 +543,50 @@ void TestControlBehaviour::soundEnableIsSaved()
     AppSettings reread;
     reread.load();
     QVERIFY(reread.soundEnabled);
+}
+
+void TestControlBehaviour::browseSoundFile_data()
+{
+    QTest::addColumn<bool>("choose");
+
+    QTest::newRow("file chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestControlBehaviour::browseSoundFile()
+{
+    QFETCH(bool, choose);
+
+    ControlFixture f;
+    auto *player = f.control->findChild<QMediaPlayer *>();
+    // Answer the file dialog as the operator would, so no test waits.
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, choose, this] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->deleteLater();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Sound File"));
+        if (choose) {
+            dialog->selectFile(wav);
+            static_cast<QDialog *>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    poll->start(10);
+    QTest::mouseClick(f.button(QStringLiteral("Browse\u2026")), Qt::LeftButton);
+
+    const QList<QLabel *> labels = f.control->findChildren<QLabel *>();
+    const QString shown = choose ? QStringLiteral("cue.wav") : QStringLiteral("No file selected");
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                        [&](const QLabel *l) { return l->text() == shown; }));
+    QCOMPARE(player->source(), choose ? QUrl::fromLocalFile(wav) : QUrl());
+    AppSettings reread;
+    reread.load();
+    QCOMPARE(reread.soundFilePath, choose ? wav : QString());
+    // Choosing a file neither enables nor re-arms the cue.
+    QVERIFY(!f.settings.soundEnabled);
 }
 
 void TestControlBehaviour::countDirection()
