@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "settingsfields.h"
 #include "testsupport.h"
 
 class TestAppSettings : public QObject
@@ -24,21 +25,6 @@ private slots:
 };
 
 namespace {
-
-int intField(const AppSettings &s, const QString &key)
-{
-    if (key == QLatin1String("timerFontSize"))
-        return s.timerFontSize;
-    if (key == QLatin1String("clockFontSize"))
-        return s.clockFontSize;
-    if (key == QLatin1String("messageFontSize"))
-        return s.messageFontSize;
-    if (key == QLatin1String("defaultDuration"))
-        return s.defaultDuration;
-    if (key == QLatin1String("warningThreshold"))
-        return s.warningThreshold;
-    qFatal("unknown key");
-}
 
 AppSettings loaded()
 {
@@ -119,7 +105,8 @@ void TestAppSettings::clampsIntegers()
     QFETCH(int, expected);
 
     TestSupport::store().setValue(key, stored);
-    QCOMPARE(intField(loaded(), key), expected);
+    AppSettings s = loaded();
+    QCOMPARE(SettingsFields::intField(s, key), expected);
 }
 
 void TestAppSettings::readsColours_data()

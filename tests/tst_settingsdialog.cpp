@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
+#include "settingsfields.h"
 #include "updater.h"
 
 #include <QColorDialog>
@@ -9,6 +10,8 @@
 #include <QTcpServer>
 
 using namespace SettingsDialogProbe;
+using SettingsFields::boolField;
+using SettingsFields::intField;
 
 // The dialog as a whole: tabs, toggles, clamped fields, OK, Cancel and the
 // update check.
@@ -45,34 +48,6 @@ QVariantList snapshot(const AppSettings &s)
             s.bgImagePath,         s.bgImageEnabled,     s.soundFilePath,   s.soundEnabled,
             s.shortcutStartPause,  s.shortcutReset,      s.shortcutPlusMin, s.shortcutMinusMin,
             s.shortcutToggleOutput};
-}
-
-bool &boolField(AppSettings &s, const QString &key)
-{
-    if (key == QLatin1String("clock24hr"))
-        return s.clock24hr;
-    if (key == QLatin1String("clockShowSeconds"))
-        return s.clockShowSeconds;
-    if (key == QLatin1String("overtimeEnabled"))
-        return s.overtimeEnabled;
-    if (key == QLatin1String("blinkEnabled"))
-        return s.blinkEnabled;
-    if (key == QLatin1String("bgImageEnabled"))
-        return s.bgImageEnabled;
-    qFatal("unknown bool key");
-}
-
-int &intField(AppSettings &s, const QString &key)
-{
-    if (key == QLatin1String("timerFontSize"))
-        return s.timerFontSize;
-    if (key == QLatin1String("clockFontSize"))
-        return s.clockFontSize;
-    if (key == QLatin1String("messageFontSize"))
-        return s.messageFontSize;
-    if (key == QLatin1String("warningThreshold"))
-        return s.warningThreshold;
-    qFatal("unknown int key");
 }
 
 QSpinBox *spinFor(QWidget *dialog, const QString &key)
