@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "appstylesheet.h"
 #include "buildconfig.h"
 #include "messageboxwatcher.h"
 #include "testhttpsserver.h"
@@ -99,6 +100,7 @@ private slots:
     void closing_data();
     void closing();
     void updateButtonLockedForFiveSeconds();
+    void crossIsVisibleUnderAppStyle();
 
 private:
     TestHttpsServer server;
@@ -266,6 +268,31 @@ void TestAboutDialog::updateButtonLockedForFiveSeconds()
     QTRY_VERIFY_WITH_TIMEOUT(keptButton->isEnabled(), 8000);
     QVERIFY2(watch.enabledAt >= 5000 && watch.enabledAt < 5500,
              qPrintable(QString::number(watch.enabledAt)));
+}
+
+// The application's button padding must not swallow the 28 px cross.
+void TestAboutDialog::crossIsVisibleUnderAppStyle()
+{
+    qApp->setStyleSheet(appStyleSheet());
+    AboutDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QPushButton *cross = nullptr;
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == QStringLiteral("\u00d7"))
+            cross = b;
+    }
+    QVERIFY(cross);
+    QCOMPARE(cross->size(), QSize(28, 28));
+    const QImage glyph = cross->grab().toImage();
+    int lit = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x)
+            lit += qGray(glyph.pixel(x, y)) > 0x60;
+    }
+    qApp->setStyleSheet(QString());
+    QVERIFY2(lit > 10, qPrintable(QStringLiteral("%1 lit pixels").arg(lit)));
 }
 
 TESSARIN_TEST_MAIN(TestAboutDialog)

@@ -29,6 +29,9 @@ const char kCardStyle[] =
 const char kCloseCrossStyle[] =
     "QPushButton { background:none; border:none; color:#888; font-size:20px; border-radius:4px; "
     "}QPushButton:hover { color:#ff6b6b; background:rgba(255,107,107,0.1); }";
+// The application's button padding (6 px 14 px) would leave the 28 px cross
+// no room at all for its glyph.
+const char kCompactCrossStyle[] = "QPushButton#aboutClose { padding:0; }";
 const char kLogoStyle[] = "background:none;";
 const char kTitleStyle[] =
     "color:#ffffff; font-size:20px; font-weight:bold; letter-spacing:3px; background:none;";
@@ -101,6 +104,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
+    setStyleSheet(QLatin1String(kCompactCrossStyle));
 
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("aboutCard"));
@@ -118,6 +122,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
     QPushButton *cross = makeButton(QStringLiteral("\u00d7"), kCloseCrossStyle);
+    cross->setObjectName(QStringLiteral("aboutClose"));
     cross->setFixedSize(kCloseCrossSize, kCloseCrossSize);
     closeRow->addWidget(cross);
     layout->addLayout(closeRow);
