@@ -2,7 +2,6 @@
 // check it schedules for later, ended as soon as both windows have been
 // painted. Run by tessarin-bench-startup.
 
-#include "appicon.h"
 #include "appsettings.h"
 #include "controlwindow.h"
 #include "firstpaintwatch.h"
@@ -18,10 +17,7 @@ int main(int argc, char **argv)
     PlatformSetup::selectMediaBackend();
 
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tessarin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setWindowIcon(AppIcon::windowIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillmark.Tessarin"));
+    PlatformSetup::identifyApplication();
 
     AppSettings settings;
     settings.load();

@@ -98,7 +98,6 @@ void TestWindowStartup::controlReceivesTicksBeforeOutput()
     QVERIFY(bar);
     auto *preview = f.named<QLabel>("timerPreview");
     QStringList order;
-    connect(preview, &QObject::objectNameChanged, this, [] {});
     // Observe the two windows from inside the tick: when the output sees
     // the new value, the control window must already show it.
     connect(&f.engine, &TimerEngine::tick, bar, [&, preview] { order << preview->text(); });

@@ -29,7 +29,6 @@ bool save(QWidget *window, const QString &path)
 // The output window at 1920 x 1080 showing `seconds` of a 5-minute countdown.
 bool saveOutput(OutputWindow &output, TimerEngine &engine, int seconds, const QString &path)
 {
-    engine.setDuration(seconds);
     output.setTotalSeconds(300);
     engine.setDuration(seconds);
     QTest::qWait(50);

@@ -1,4 +1,3 @@
-#include "appicon.h"
 #include "appsettings.h"
 #include "controlwindow.h"
 #include "outputwindow.h"
@@ -14,11 +13,7 @@ int main(int argc, char **argv)
     PlatformSetup::selectMediaBackend();
 
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tessarin"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setWindowIcon(AppIcon::windowIcon());
-    // Lets Wayland desktops match the windows to the menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("app.quillmark.Tessarin"));
+    PlatformSetup::identifyApplication();
 
     AppSettings settings;
     settings.load();

@@ -7,4 +7,8 @@ namespace PlatformSetup {
 // Must run before the application object exists.
 void selectMediaBackend();
 
+// The program's names, window icon and desktop entry, right after the
+// application object exists.
+void identifyApplication();
+
 } // namespace PlatformSetup

@@ -275,15 +275,10 @@ void ControlWindow::onSetTime()
     applyDuration(minutesSpin->value() * 60 + secondsSpin->value());
 }
 
-void ControlWindow::applyPreset(int seconds)
+void ControlWindow::onPreset(int seconds)
 {
     applyDuration(seconds);
     showDurationInFields(seconds);
-}
-
-void ControlWindow::onPreset(int seconds)
-{
-    applyPreset(seconds);
 }
 
 void ControlWindow::addToPreset()
@@ -319,14 +314,6 @@ void ControlWindow::onCountModeChanged(bool countUp)
 {
     engine->setCountUp(countUp);
     output->setCountUp(countUp);
-}
-
-void ControlWindow::showView(int v)
-{
-    viewTimerBtn->setChecked(v == OutputWindow::Timer);
-    viewClockBtn->setChecked(v == OutputWindow::Clock);
-    viewBothBtn->setChecked(v == OutputWindow::Both);
-    output->setViewMode(v);
 }
 
 void ControlWindow::onViewChanged(int v)

@@ -75,9 +75,7 @@ private:
     void blinkPreview();
 
     void applyDuration(int seconds);
-    void applyPreset(int seconds);
     void setCountDirection(bool up);
-    void showView(int v);
     void addToPreset();
     void savePresetOrder();
     void setSoundEnabled(bool enabled);

@@ -296,12 +296,15 @@ void ControlWindow::connectPanel()
     connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
     connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
     connect(presetList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { applyPreset(item->data(Qt::UserRole).toInt()); });
+            [this](QListWidgetItem *item) { onPreset(item->data(Qt::UserRole).toInt()); });
     connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
             &ControlWindow::savePresetOrder);
-    connect(viewTimerBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Timer); });
-    connect(viewClockBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Clock); });
-    connect(viewBothBtn, &QPushButton::clicked, this, [this] { showView(OutputWindow::Both); });
+    connect(viewTimerBtn, &QPushButton::clicked, this,
+            [this] { onViewChanged(OutputWindow::Timer); });
+    connect(viewClockBtn, &QPushButton::clicked, this,
+            [this] { onViewChanged(OutputWindow::Clock); });
+    connect(viewBothBtn, &QPushButton::clicked, this,
+            [this] { onViewChanged(OutputWindow::Both); });
     connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
     connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
     connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
