@@ -15,6 +15,7 @@ public:
 
     bool isRunning() const { return ticker.isActive(); }
     int remaining() const { return remainingSecs; }
+    int duration() const { return durationSecs; }
     bool isCountUp() const { return countUp; }
 
 signals:

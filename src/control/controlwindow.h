@@ -32,6 +32,8 @@ QString presetItemText(int seconds);
 class ControlWindow final : public QMainWindow
 {
     Q_OBJECT
+    // The remote control runs the window's own operations.
+    friend class ControlRemote;
 
 public:
     ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,

@@ -149,22 +149,28 @@ void OutputWindow::setViewMode(int mode)
     default:
         break;
     }
+    emit contentChanged();
 }
 
 void OutputWindow::setMessage(const QString &text)
 {
+    messageText = text;
     messageLabel->setText(text);
+    emit contentChanged();
 }
 
 void OutputWindow::clearMessage()
 {
+    messageText.clear();
     messageLabel->clear();
+    emit contentChanged();
 }
 
 void OutputWindow::setTotalSeconds(int secs)
 {
     totalSeconds = std::max(1, secs);
     updateProgress();
+    emit contentChanged();
 }
 
 void OutputWindow::onTimerTick(int v)
@@ -196,6 +202,7 @@ void OutputWindow::refreshSettings()
     updateProgress();
     if (viewMode != Timer)
         clockLabel->setText(clockText());
+    emit contentChanged();
 }
 
 void OutputWindow::setCountUp(bool up)
@@ -206,6 +213,7 @@ void OutputWindow::setCountUp(bool up)
         blinkOn = true;
         renderTimer();
     }
+    emit contentChanged();
 }
 
 void OutputWindow::tickClock()
@@ -370,6 +378,11 @@ void OutputWindow::updateProgress()
     }
     progressBar->setValue(value);
     applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
+}
+
+double OutputWindow::progress() const
+{
+    return double(progressBar->value()) / progressMax;
 }
 
 QString OutputWindow::clockText() const

@@ -28,6 +28,18 @@ public:
     void clearMessage();
     void setTotalSeconds(int secs);
 
+    // What the window shows, for observers such as the remote control.
+    QString message() const { return messageText; }
+    int currentViewMode() const { return viewMode; }
+    bool isBlinking() const { return blinkTimer.isActive(); }
+    double progress() const;
+    QString clockText() const;
+
+signals:
+    // One of the operations above (or a count direction or settings change)
+    // altered what the window shows; ticks and the clock do not emit it.
+    void contentChanged();
+
 public slots:
     void onTimerTick(int seconds);
     void refreshSettings();
@@ -55,7 +67,6 @@ private:
     void updateProgress();
     void stopBlink();
     QColor thresholdColor(int s) const;
-    QString clockText() const;
 
     AppSettings *settings;
     int viewMode = Both;
@@ -64,6 +75,7 @@ private:
     bool blinkOn = true;
     bool countUp = false;
     QPixmap background;
+    QString messageText;
     int timerPx = 150;
     int clockPx = 80;
     int messagePx = 36;

@@ -1,0 +1,154 @@
+#include "controlremote.h"
+
+#include "appsettings.h"
+#include "controlwindow.h"
+#include "outputwindow.h"
+#include "timerengine.h"
+#include "visibilitywatcher.h"
+
+#include <QFileInfo>
+
+ControlRemote::ControlRemote(ControlWindow *window, QObject *parent)
+    : RemoteTarget(parent)
+    , window(window)
+{
+    coalesce.setSingleShot(true);
+    coalesce.setInterval(0);
+    connect(&coalesce, &QTimer::timeout, this, &RemoteTarget::changed);
+
+    connect(window->engine, &TimerEngine::tick, this, &ControlRemote::noteChange);
+    connect(window->engine, &TimerEngine::stateChanged, this, &ControlRemote::noteChange);
+    connect(window->output, &OutputWindow::contentChanged, this, &ControlRemote::noteChange);
+    auto *watcher = new VisibilityWatcher(window->output, this);
+    connect(watcher, &VisibilityWatcher::visibilityChanged, this, &ControlRemote::noteChange);
+}
+
+void ControlRemote::noteChange()
+{
+    if (!coalesce.isActive())
+        coalesce.start();
+}
+
+RemoteState ControlRemote::state() const
+{
+    const AppSettings &settings = *window->settings;
+    const TimerEngine &engine = *window->engine;
+    const OutputWindow &output = *window->output;
+
+    RemoteState s;
+    s.seconds = engine.remaining();
+    s.text = ControlWindow::formatTime(s.seconds);
+    s.running = engine.isRunning();
+    s.countUp = engine.isCountUp();
+    s.overtime = settings.overtimeEnabled;
+    s.phase = RemoteState::phaseName(s.seconds, settings.warningThreshold);
+    s.duration = engine.duration();
+    s.message = output.message();
+    s.view = RemoteState::viewName(output.currentViewMode());
+    s.outputVisible = output.isVisible();
+    s.clock = output.clockText();
+
+    if (s.phase == QLatin1String("normal"))
+        s.look.timerColor = settings.timerColorNormal;
+    else if (s.phase == QLatin1String("warning"))
+        s.look.timerColor = settings.timerColorWarning;
+    else
+        s.look.timerColor = settings.timerColorCritical;
+    s.look.clockColor = settings.clockColor;
+    s.look.messageColor = settings.messageColor;
+    s.look.bgColor = settings.bgColor;
+    s.look.blinking = output.isBlinking();
+    s.look.progress = output.progress();
+    s.look.timerSize = settings.timerFontSize;
+    s.look.clockSize = settings.clockFontSize;
+    s.look.messageSize = settings.messageFontSize;
+    s.look.clock24hr = settings.clock24hr;
+    s.look.clockShowSeconds = settings.clockShowSeconds;
+    const QString image = backgroundImagePath();
+    if (!image.isEmpty()) {
+        const QFileInfo info(image);
+        s.look.backgroundTag =
+            QStringLiteral("%1-%2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size());
+    }
+    return s;
+}
+
+int ControlRemote::presetCount() const
+{
+    return int(window->settings->presets.size());
+}
+
+QString ControlRemote::backgroundImagePath() const
+{
+    const AppSettings &settings = *window->settings;
+    if (!settings.bgImageEnabled || !QFileInfo(settings.bgImagePath).isFile())
+        return QString();
+    return settings.bgImagePath;
+}
+
+// The START, PAUSE and RESET buttons and the Start/Pause key drive the
+// engine straight; so does the remote.
+void ControlRemote::start()
+{
+    window->engine->start();
+}
+
+void ControlRemote::pause()
+{
+    window->engine->pause();
+}
+
+void ControlRemote::toggle()
+{
+    if (window->engine->isRunning())
+        window->engine->pause();
+    else
+        window->engine->start();
+}
+
+void ControlRemote::reset()
+{
+    window->engine->reset();
+}
+
+void ControlRemote::setDuration(int seconds)
+{
+    window->applyDuration(seconds);
+    window->showDurationInFields(seconds);
+}
+
+void ControlRemote::addSeconds(int seconds)
+{
+    window->engine->addSeconds(seconds);
+}
+
+void ControlRemote::selectPreset(int index)
+{
+    window->onPreset(window->settings->presets.at(index));
+}
+
+void ControlRemote::pushMessage(const QString &text)
+{
+    window->output->setMessage(text);
+}
+
+void ControlRemote::clearMessage()
+{
+    window->onClearMessage();
+}
+
+void ControlRemote::setViewMode(int mode)
+{
+    window->onViewChanged(mode);
+}
+
+void ControlRemote::setOutputVisible(bool visible)
+{
+    if (window->output->isVisible() != visible)
+        window->toggleOutput();
+}
+
+void ControlRemote::setCountUp(bool up)
+{
+    window->setCountDirection(up);
+}

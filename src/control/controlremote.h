@@ -1,0 +1,42 @@
+#pragma once
+
+#include "remotetarget.h"
+
+#include <QTimer>
+
+class ControlWindow;
+
+// The remote control's way into the show: each action runs the control
+// window's own operation, so a remote START, Set or Push does exactly what
+// the operator's button does. Changes of the engine, the output window and
+// its visibility are reported once per event-loop turn.
+class ControlRemote final : public RemoteTarget
+{
+    Q_OBJECT
+
+public:
+    explicit ControlRemote(ControlWindow *window, QObject *parent = nullptr);
+
+    RemoteState state() const override;
+    int presetCount() const override;
+    QString backgroundImagePath() const override;
+
+    void start() override;
+    void pause() override;
+    void toggle() override;
+    void reset() override;
+    void setDuration(int seconds) override;
+    void addSeconds(int seconds) override;
+    void selectPreset(int index) override;
+    void pushMessage(const QString &text) override;
+    void clearMessage() override;
+    void setViewMode(int mode) override;
+    void setOutputVisible(bool visible) override;
+    void setCountUp(bool up) override;
+
+private:
+    void noteChange();
+
+    ControlWindow *window;
+    QTimer coalesce;
+};

@@ -1,0 +1,252 @@
+#include "remoteactions.h"
+
+#include "remotestate.h"
+#include "remotetarget.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace {
+
+using Result = RemoteActions::Result;
+constexpr qint64 kIntMin = std::numeric_limits<int>::min();
+constexpr qint64 kIntMax = std::numeric_limits<int>::max();
+
+Result fail(const QString &error)
+{
+    return Result{Result::BadRequest, error};
+}
+
+// A whole number from any transport: an integer literal in text, a whole
+// finite JSON or OSC number, or an integer. Anything else is not one.
+std::optional<qint64> wholeNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+            return std::nullopt;
+        return qint64(d);
+    }
+    case QMetaType::QString: {
+        static const QRegularExpression literal(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+        const QString text = value.toString();
+        if (!literal.match(text).hasMatch())
+            return std::nullopt;
+        return text.toLongLong();
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The named integer parameter within [low, high], or an error naming it.
+std::optional<int> integerParam(const QVariantMap &params, const QString &name, qint64 low,
+                                qint64 high, Result *error)
+{
+    if (!params.contains(name)) {
+        *error = fail(QStringLiteral("missing parameter: %1").arg(name));
+        return std::nullopt;
+    }
+    const std::optional<qint64> n = wholeNumber(params.value(name));
+    if (!n) {
+        *error = fail(QStringLiteral("%1 must be a whole number").arg(name));
+        return std::nullopt;
+    }
+    if (*n < low || *n > high) {
+        *error = fail(QStringLiteral("%1 must be between %2 and %3").arg(name).arg(low).arg(high));
+        return std::nullopt;
+    }
+    return int(*n);
+}
+
+std::optional<QString> textParam(const QVariantMap &params, const QString &name, Result *error)
+{
+    const QVariant value = params.value(name);
+    if (value.typeId() != QMetaType::QString) {
+        *error = fail(params.contains(name) ? QStringLiteral("%1 must be text").arg(name)
+                                            : QStringLiteral("missing parameter: %1").arg(name));
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+struct Action
+{
+    QString name;
+    QString parameter;
+    std::function<Result(RemoteTarget *, const QVariantMap &)> run;
+};
+
+Result done()
+{
+    return Result{};
+}
+
+// A call without parameters.
+Action simple(const QString &name, void (RemoteTarget::*call)())
+{
+    return Action{name, QString(), [call](RemoteTarget *t, const QVariantMap &) {
+                      (t->*call)();
+                      return done();
+                  }};
+}
+
+Action integer(const QString &name, const QString &parameter, qint64 low, qint64 high,
+               void (RemoteTarget::*call)(int))
+{
+    return Action{name, parameter, [=](RemoteTarget *t, const QVariantMap &params) {
+                      Result error;
+                      const std::optional<int> n =
+                          integerParam(params, parameter, low, high, &error);
+                      if (!n)
+                          return error;
+                      (t->*call)(*n);
+                      return done();
+                  }};
+}
+
+Result runPreset(RemoteTarget *t, const QVariantMap &params)
+{
+    Result error;
+    const int count = t->presetCount();
+    if (count == 0)
+        return fail(QStringLiteral("there are no presets"));
+    const std::optional<int> index =
+        integerParam(params, QStringLiteral("index"), 0, count - 1, &error);
+    if (!index)
+        return error;
+    t->selectPreset(*index);
+    return done();
+}
+
+Result runMessage(RemoteTarget *t, const QVariantMap &params)
+{
+    Result error;
+    const std::optional<QString> text = textParam(params, QStringLiteral("text"), &error);
+    if (!text)
+        return error;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return fail(QStringLiteral("text is empty"));
+    if (trimmed.size() > RemoteActions::kMaxMessageLength)
+        return fail(QStringLiteral("text is longer than %1 characters")
+                        .arg(RemoteActions::kMaxMessageLength));
+    t->pushMessage(trimmed);
+    return done();
+}
+
+// "timer", "clock" or "both"; controllers that send numbers may send 0, 1 or 2.
+Result runView(RemoteTarget *t, const QVariantMap &params)
+{
+    const QVariant value = params.value(QStringLiteral("mode"));
+    int mode = -1;
+    if (value.typeId() == QMetaType::QString)
+        mode = RemoteState::viewMode(value.toString());
+    if (mode < 0) {
+        const std::optional<qint64> n = wholeNumber(value);
+        if (n && *n >= 0 && *n <= 2)
+            mode = int(*n);
+    }
+    if (mode < 0) {
+        return fail(params.contains(QStringLiteral("mode"))
+                        ? QStringLiteral("mode must be timer, clock or both")
+                        : QStringLiteral("missing parameter: mode"));
+    }
+    t->setViewMode(mode);
+    return done();
+}
+
+Result runCount(RemoteTarget *t, const QVariantMap &params)
+{
+    const QString direction = params.value(QStringLiteral("direction")).toString();
+    if (params.value(QStringLiteral("direction")).typeId() != QMetaType::QString ||
+        (direction != QLatin1String("down") && direction != QLatin1String("up"))) {
+        return fail(params.contains(QStringLiteral("direction"))
+                        ? QStringLiteral("direction must be down or up")
+                        : QStringLiteral("missing parameter: direction"));
+    }
+    t->setCountUp(direction == QLatin1String("up"));
+    return done();
+}
+
+const std::vector<Action> &actions()
+{
+    static const std::vector<Action> table{
+        simple(QStringLiteral("start"), &RemoteTarget::start),
+        simple(QStringLiteral("pause"), &RemoteTarget::pause),
+        simple(QStringLiteral("toggle"), &RemoteTarget::toggle),
+        simple(QStringLiteral("reset"), &RemoteTarget::reset),
+        integer(QStringLiteral("set"), QStringLiteral("seconds"), 0, kIntMax,
+                &RemoteTarget::setDuration),
+        integer(QStringLiteral("add"), QStringLiteral("seconds"), kIntMin, kIntMax,
+                &RemoteTarget::addSeconds),
+        Action{QStringLiteral("preset"), QStringLiteral("index"), runPreset},
+        Action{QStringLiteral("message"), QStringLiteral("text"), runMessage},
+        simple(QStringLiteral("message/clear"), &RemoteTarget::clearMessage),
+        Action{QStringLiteral("view"), QStringLiteral("mode"), runView},
+        Action{QStringLiteral("output/show"), QString(),
+               [](RemoteTarget *t, const QVariantMap &) {
+                   t->setOutputVisible(true);
+                   return done();
+               }},
+        Action{QStringLiteral("output/hide"), QString(),
+               [](RemoteTarget *t, const QVariantMap &) {
+                   t->setOutputVisible(false);
+                   return done();
+               }},
+        Action{QStringLiteral("count"), QStringLiteral("direction"), runCount},
+    };
+    return table;
+}
+
+const Action *find(const QString &name)
+{
+    for (const Action &action : actions()) {
+        if (action.name == name)
+            return &action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+RemoteActions::RemoteActions(RemoteTarget *target)
+    : target(target)
+{}
+
+RemoteActions::Result RemoteActions::run(const QString &action, const QVariantMap &params) const
+{
+    const Action *entry = find(action);
+    if (!entry)
+        return Result{Result::NotFound, QStringLiteral("unknown action: %1").arg(action)};
+    return entry->run(target, params);
+}
+
+bool RemoteActions::exists(const QString &action)
+{
+    return find(action) != nullptr;
+}
+
+QStringList RemoteActions::names()
+{
+    QStringList list;
+    for (const Action &action : actions())
+        list.append(action.name);
+    return list;
+}
+
+QString RemoteActions::parameterOf(const QString &action)
+{
+    const Action *entry = find(action);
+    return entry ? entry->parameter : QString();
+}

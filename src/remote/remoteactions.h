@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class RemoteTarget;
+
+// The one table of remote actions that HTTP, WebSocket and OSC share. Each
+// action checks its parameters and either changes nothing and says why, or
+// calls the target. Parameters arrive as the transport decoded them: text
+// (query items), numbers (JSON, OSC) or both.
+class RemoteActions
+{
+public:
+    struct Result
+    {
+        enum Status { Ok = 200, BadRequest = 400, NotFound = 404 };
+        Status status = Ok;
+        QString error; // empty when status is Ok
+
+        bool ok() const { return status == Ok; }
+    };
+
+    static constexpr int kMaxMessageLength = 500;
+
+    explicit RemoteActions(RemoteTarget *target);
+
+    // `action` as in the HTTP path after /api/ ("start", "message/clear").
+    Result run(const QString &action, const QVariantMap &params) const;
+
+    static bool exists(const QString &action);
+    static QStringList names();
+    // The parameter an action takes, or empty for one without.
+    static QString parameterOf(const QString &action);
+
+private:
+    RemoteTarget *target;
+};

@@ -1,0 +1,60 @@
+#include "remotestate.h"
+
+#include <array>
+
+namespace {
+const std::array<QString, 3> kViewNames{QStringLiteral("timer"), QStringLiteral("clock"),
+                                        QStringLiteral("both")};
+} // namespace
+
+QJsonObject RemoteState::toJson() const
+{
+    const QJsonObject lookJson{
+        {QStringLiteral("timerColor"), look.timerColor.name()},
+        {QStringLiteral("clockColor"), look.clockColor.name()},
+        {QStringLiteral("messageColor"), look.messageColor.name()},
+        {QStringLiteral("bgColor"), look.bgColor.name()},
+        {QStringLiteral("blinking"), look.blinking},
+        {QStringLiteral("progress"), look.progress},
+        {QStringLiteral("timerSize"), look.timerSize},
+        {QStringLiteral("clockSize"), look.clockSize},
+        {QStringLiteral("messageSize"), look.messageSize},
+        {QStringLiteral("clock24hr"), look.clock24hr},
+        {QStringLiteral("clockShowSeconds"), look.clockShowSeconds},
+        {QStringLiteral("background"), look.backgroundTag},
+    };
+    return QJsonObject{
+        {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
+        {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},
+        {QStringLiteral("overtime"), overtime}, {QStringLiteral("phase"), phase},
+        {QStringLiteral("duration"), duration}, {QStringLiteral("message"), message},
+        {QStringLiteral("view"), view},         {QStringLiteral("outputVisible"), outputVisible},
+        {QStringLiteral("clock"), clock},       {QStringLiteral("look"), lookJson},
+    };
+}
+
+// The stage's rule: above the threshold normal, at zero and below critical.
+QString RemoteState::phaseName(int seconds, int warningThreshold)
+{
+    if (seconds > warningThreshold)
+        return QStringLiteral("normal");
+    if (seconds < 1)
+        return QStringLiteral("critical");
+    return QStringLiteral("warning");
+}
+
+QString RemoteState::viewName(int mode)
+{
+    if (mode < 0 || mode >= int(kViewNames.size()))
+        return QString();
+    return kViewNames[std::size_t(mode)];
+}
+
+int RemoteState::viewMode(const QString &name)
+{
+    for (std::size_t i = 0; i < kViewNames.size(); ++i) {
+        if (kViewNames[i] == name)
+            return int(i);
+    }
+    return -1;
+}

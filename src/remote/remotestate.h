@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QJsonObject>
+#include <QString>
+
+// One snapshot of what the show is doing, as every remote transport reports
+// it. `look` carries what a web view needs to draw the stage as the output
+// window does; controllers can ignore it.
+struct RemoteState
+{
+    int seconds = 0;
+    QString text; // the control window's time text
+    bool running = false;
+    bool countUp = false;
+    bool overtime = true;
+    QString phase; // "normal" | "warning" | "critical", as the stage colours it
+    int duration = 0;
+    QString message; // empty when no message shows
+    QString view;    // "timer" | "clock" | "both"
+    bool outputVisible = false;
+    QString clock; // the output's clock text
+
+    struct Look
+    {
+        QColor timerColor; // the colour the stage's time shows now
+        QColor clockColor;
+        QColor messageColor;
+        QColor bgColor;
+        bool blinking = false; // the stage's time blinks (at zero)
+        double progress = 1.0; // the progress bar, 0 to 1
+        int timerSize = 300;   // font sizes in px on a 1080 px high output
+        int clockSize = 80;
+        int messageSize = 36;
+        bool clock24hr = true;
+        bool clockShowSeconds = true;
+        QString backgroundTag; // empty: no image; else changes when the image does
+    } look;
+
+    QJsonObject toJson() const;
+
+    static QString phaseName(int seconds, int warningThreshold);
+    static QString viewName(int mode);
+    static int viewMode(const QString &name); // -1 for an unknown name
+};

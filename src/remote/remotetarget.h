@@ -1,0 +1,40 @@
+#pragma once
+
+#include "remotestate.h"
+
+#include <QObject>
+
+// What a remote transport may do to the show, and what it may read of it.
+// Start-up wires one implementation to the control window's own operations,
+// so a remote action does exactly what the operator's button does; tests use
+// a fake. Arguments reach here already checked by RemoteActions.
+class RemoteTarget : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual RemoteState state() const = 0;
+    virtual int presetCount() const = 0;
+    // The background image to serve, or empty when the stage shows none.
+    virtual QString backgroundImagePath() const = 0;
+
+    virtual void start() = 0;
+    virtual void pause() = 0;
+    virtual void toggle() = 0;
+    virtual void reset() = 0;
+    virtual void setDuration(int seconds) = 0;
+    virtual void addSeconds(int seconds) = 0;
+    virtual void selectPreset(int index) = 0;
+    virtual void pushMessage(const QString &text) = 0;
+    virtual void clearMessage() = 0;
+    virtual void setViewMode(int mode) = 0;
+    virtual void setOutputVisible(bool visible) = 0;
+    virtual void setCountUp(bool up) = 0;
+
+signals:
+    // Something in state() may have changed. Implementations coalesce, so a
+    // burst of changes in one event-loop turn arrives as one signal.
+    void changed();
+};

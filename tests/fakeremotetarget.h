@@ -1,0 +1,51 @@
+#pragma once
+
+#include "remotetarget.h"
+
+#include <QStringList>
+
+// A remote target that records every call as text ("set 90", "view 2") and
+// keeps a small state of its own, for the transports' tests.
+class FakeRemoteTarget final : public RemoteTarget
+{
+public:
+    using RemoteTarget::RemoteTarget;
+
+    RemoteState state() const override { return current; }
+    int presetCount() const override { return presets; }
+    QString backgroundImagePath() const override { return image; }
+
+    void start() override { record(QStringLiteral("start")); }
+    void pause() override { record(QStringLiteral("pause")); }
+    void toggle() override { record(QStringLiteral("toggle")); }
+    void reset() override { record(QStringLiteral("reset")); }
+    void setDuration(int s) override { record(QStringLiteral("set %1").arg(s)); }
+    void addSeconds(int s) override { record(QStringLiteral("add %1").arg(s)); }
+    void selectPreset(int i) override { record(QStringLiteral("preset %1").arg(i)); }
+    void pushMessage(const QString &t) override { record(QStringLiteral("message ") + t); }
+    void clearMessage() override { record(QStringLiteral("message/clear")); }
+    void setViewMode(int m) override { record(QStringLiteral("view %1").arg(m)); }
+    void setOutputVisible(bool v) override
+    {
+        record(v ? QStringLiteral("output/show") : QStringLiteral("output/hide"));
+    }
+    void setCountUp(bool up) override
+    {
+        record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
+    }
+
+    // Changes the state and reports it, as the real target does.
+    void setState(const RemoteState &state)
+    {
+        current = state;
+        emit changed();
+    }
+
+    QStringList calls;
+    RemoteState current;
+    int presets = 4;
+    QString image;
+
+private:
+    void record(const QString &call) { calls.append(call); }
+};

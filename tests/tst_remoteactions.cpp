@@ -1,0 +1,228 @@
+#include "fakeremotetarget.h"
+#include "remoteactions.h"
+#include "remotesettings.h"
+#include "testsupport.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+// The shared action table: what each action calls with which arguments,
+// and which inputs it refuses without calling anything.
+class TestRemoteActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void actionCallsTarget_data();
+    void actionCallsTarget();
+    void badInputChangesNothing_data();
+    void badInputChangesNothing();
+    void everyActionIsListed();
+    void keysAreRandomAndWellFormed();
+    void settingsRoundTrip();
+};
+
+void TestRemoteActions::actionCallsTarget_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("call");
+
+    const QVariantMap none;
+    QTest::newRow("start") << "start" << none << "start";
+    QTest::newRow("pause") << "pause" << none << "pause";
+    QTest::newRow("toggle") << "toggle" << none << "toggle";
+    QTest::newRow("reset") << "reset" << none << "reset";
+    QTest::newRow("set from text") << "set" << QVariantMap{{"seconds", "90"}} << "set 90";
+    QTest::newRow("set from a JSON number") << "set" << QVariantMap{{"seconds", 90.0}} << "set 90";
+    QTest::newRow("set from an integer") << "set" << QVariantMap{{"seconds", 90}} << "set 90";
+    QTest::newRow("set zero") << "set" << QVariantMap{{"seconds", "0"}} << "set 0";
+    QTest::newRow("set the largest")
+        << "set" << QVariantMap{{"seconds", "2147483647"}} << "set 2147483647";
+    QTest::newRow("add negative") << "add" << QVariantMap{{"seconds", "-60"}} << "add -60";
+    QTest::newRow("add with plus sign") << "add" << QVariantMap{{"seconds", "+30"}} << "add 30";
+    QTest::newRow("add the smallest")
+        << "add" << QVariantMap{{"seconds", "-2147483648"}} << "add -2147483648";
+    QTest::newRow("preset first") << "preset" << QVariantMap{{"index", "0"}} << "preset 0";
+    QTest::newRow("preset last") << "preset" << QVariantMap{{"index", 3.0}} << "preset 3";
+    QTest::newRow("message trimmed")
+        << "message" << QVariantMap{{"text", "  Wrap up  "}} << "message Wrap up";
+    QTest::newRow("message of 500")
+        << "message" << QVariantMap{{"text", QString(500, 'x')}} << "message " + QString(500, 'x');
+    QTest::newRow("message clear") << "message/clear" << none << "message/clear";
+    QTest::newRow("view timer") << "view" << QVariantMap{{"mode", "timer"}} << "view 0";
+    QTest::newRow("view clock") << "view" << QVariantMap{{"mode", "clock"}} << "view 1";
+    QTest::newRow("view both") << "view" << QVariantMap{{"mode", "both"}} << "view 2";
+    QTest::newRow("view by number") << "view" << QVariantMap{{"mode", 1}} << "view 1";
+    QTest::newRow("view by whole float") << "view" << QVariantMap{{"mode", 2.0}} << "view 2";
+    QTest::newRow("output show") << "output/show" << none << "output/show";
+    QTest::newRow("output hide") << "output/hide" << none << "output/hide";
+    QTest::newRow("count up") << "count" << QVariantMap{{"direction", "up"}} << "count up";
+    QTest::newRow("count down") << "count" << QVariantMap{{"direction", "down"}} << "count down";
+}
+
+void TestRemoteActions::actionCallsTarget()
+{
+    QFETCH(QString, action);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, call);
+
+    FakeRemoteTarget target;
+    const RemoteActions actions(&target);
+    const RemoteActions::Result result = actions.run(action, params);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(target.calls, QStringList{call});
+}
+
+void TestRemoteActions::badInputChangesNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+
+    const int bad = RemoteActions::Result::BadRequest;
+    QTest::newRow("unknown action")
+        << "explode" << QVariantMap{} << int(RemoteActions::Result::NotFound)
+        << "unknown action: explode";
+    QTest::newRow("set without seconds")
+        << "set" << QVariantMap{} << bad << "missing parameter: seconds";
+    QTest::newRow("set with words")
+        << "set" << QVariantMap{{"seconds", "ninety"}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with a fraction")
+        << "set" << QVariantMap{{"seconds", 1.5}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with exponent text")
+        << "set" << QVariantMap{{"seconds", "1e3"}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with spaces")
+        << "set" << QVariantMap{{"seconds", " 5"}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with a bool")
+        << "set" << QVariantMap{{"seconds", true}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with infinity")
+        << "set" << QVariantMap{{"seconds", std::numeric_limits<double>::infinity()}} << bad
+        << "seconds must be a whole number";
+    QTest::newRow("set negative") << "set" << QVariantMap{{"seconds", "-1"}} << bad
+                                  << "seconds must be between 0 and 2147483647";
+    QTest::newRow("set past the int range") << "set" << QVariantMap{{"seconds", "2147483648"}}
+                                            << bad << "seconds must be between 0 and 2147483647";
+    QTest::newRow("set with 30 digits") << "set" << QVariantMap{{"seconds", QString(30, '9')}}
+                                        << bad << "seconds must be a whole number";
+    QTest::newRow("add below the int range")
+        << "add" << QVariantMap{{"seconds", "-2147483649"}} << bad
+        << "seconds must be between -2147483648 and 2147483647";
+    QTest::newRow("preset past the list")
+        << "preset" << QVariantMap{{"index", "4"}} << bad << "index must be between 0 and 3";
+    QTest::newRow("preset negative")
+        << "preset" << QVariantMap{{"index", "-1"}} << bad << "index must be between 0 and 3";
+    QTest::newRow("message empty")
+        << "message" << QVariantMap{{"text", "   "}} << bad << "text is empty";
+    QTest::newRow("message missing")
+        << "message" << QVariantMap{} << bad << "missing parameter: text";
+    QTest::newRow("message not text")
+        << "message" << QVariantMap{{"text", 5}} << bad << "text must be text";
+    QTest::newRow("message of 501") << "message" << QVariantMap{{"text", QString(501, 'x')}} << bad
+                                    << "text is longer than 500 characters";
+    QTest::newRow("view unknown") << "view" << QVariantMap{{"mode", "wall"}} << bad
+                                  << "mode must be timer, clock or both";
+    QTest::newRow("view out of range")
+        << "view" << QVariantMap{{"mode", 3}} << bad << "mode must be timer, clock or both";
+    QTest::newRow("view missing") << "view" << QVariantMap{} << bad << "missing parameter: mode";
+    QTest::newRow("count sideways") << "count" << QVariantMap{{"direction", "sideways"}} << bad
+                                    << "direction must be down or up";
+    QTest::newRow("count missing")
+        << "count" << QVariantMap{} << bad << "missing parameter: direction";
+}
+
+void TestRemoteActions::badInputChangesNothing()
+{
+    QFETCH(QString, action);
+    QFETCH(QVariantMap, params);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+
+    FakeRemoteTarget target;
+    const RemoteActions actions(&target);
+    const RemoteActions::Result result = actions.run(action, params);
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.error, error);
+    QVERIFY(target.calls.isEmpty());
+}
+
+void TestRemoteActions::everyActionIsListed()
+{
+    const QStringList names = RemoteActions::names();
+    QCOMPARE(names.size(), 13);
+    for (const QString &name : names)
+        QVERIFY(RemoteActions::exists(name));
+    QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));
+    QCOMPARE(RemoteActions::parameterOf(QStringLiteral("start")), QString());
+
+    FakeRemoteTarget target;
+    target.presets = 0;
+    const RemoteActions::Result none =
+        RemoteActions(&target).run(QStringLiteral("preset"), {{QStringLiteral("index"), 0}});
+    QCOMPARE(none.error, QStringLiteral("there are no presets"));
+}
+
+void TestRemoteActions::keysAreRandomAndWellFormed()
+{
+    const QString a = RemoteSettings::newKey();
+    const QString b = RemoteSettings::newKey();
+    QVERIFY(RemoteSettings::isValidKey(a));
+    QVERIFY(RemoteSettings::isValidKey(b));
+    QVERIFY(a != b);
+    QVERIFY(!RemoteSettings::isValidKey(QStringLiteral("0123")));
+    QVERIFY(!RemoteSettings::isValidKey(a.toUpper() + QStringLiteral("x")));
+}
+
+void TestRemoteActions::settingsRoundTrip()
+{
+    TestSupport::clearStore();
+    RemoteSettings defaults;
+    defaults.load();
+    QVERIFY(!defaults.enabled);
+    QVERIFY(!defaults.oscEnabled);
+    QCOMPARE(defaults.port, RemoteSettings::kDefaultPort);
+    QVERIFY(defaults.key.isEmpty());
+
+    RemoteSettings edited;
+    edited.enabled = true;
+    edited.port = 5000;
+    edited.listenAll = true;
+    QVERIFY(edited.ensureKey());
+    QVERIFY(!edited.ensureKey());
+    edited.oscEnabled = true;
+    edited.oscLocalOnly = false;
+    edited.oscAllowed = {QStringLiteral("10.0.0.5"), QStringLiteral("::1")};
+    edited.oscFeedbackHost = QStringLiteral("127.0.0.1");
+    edited.oscFeedbackPort = 9000;
+    QVERIFY(edited.save());
+
+    QSettings &store = TestSupport::store();
+    store.sync();
+    QVERIFY(store.allKeys().contains(QStringLiteral("remote/key")));
+    QVERIFY(store.allKeys().filter(QStringLiteral("remote/")).size() == store.allKeys().size());
+    QCOMPARE(QFile::permissions(store.fileName()) & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
+
+    RemoteSettings loaded;
+    loaded.load();
+    QCOMPARE(loaded.enabled, true);
+    QCOMPARE(loaded.port, 5000);
+    QCOMPARE(loaded.listenAll, true);
+    QCOMPARE(loaded.key, edited.key);
+    QCOMPARE(loaded.oscAllowed, edited.oscAllowed);
+    QCOMPARE(loaded.oscFeedbackPort, 9000);
+
+    store.setValue(QStringLiteral("remote/port"), 80);
+    store.setValue(QStringLiteral("remote/key"), QStringLiteral("short"));
+    store.sync();
+    loaded.load();
+    QCOMPARE(loaded.port, RemoteSettings::kMinPort);
+    QVERIFY(loaded.key.isEmpty());
+}
+
+TESSARIN_TEST_MAIN(TestRemoteActions)
+#include "tst_remoteactions.moc"
