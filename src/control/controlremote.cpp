@@ -19,6 +19,7 @@ ControlRemote::ControlRemote(ControlWindow *window, QObject *parent)
     connect(window->engine, &TimerEngine::tick, this, &ControlRemote::noteChange);
     connect(window->engine, &TimerEngine::stateChanged, this, &ControlRemote::noteChange);
     connect(window->output, &OutputWindow::contentChanged, this, &ControlRemote::noteChange);
+    connect(window->output, &OutputWindow::clockChanged, this, &ControlRemote::noteChange);
     auto *watcher = new VisibilityWatcher(window->output, this);
     connect(watcher, &VisibilityWatcher::visibilityChanged, this, &ControlRemote::noteChange);
 }

@@ -218,8 +218,13 @@ void OutputWindow::setCountUp(bool up)
 
 void OutputWindow::tickClock()
 {
+    const QString text = clockText();
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        clockLabel->setText(text);
+    if (text != lastClockText) {
+        lastClockText = text;
+        emit clockChanged();
+    }
 }
 
 void OutputWindow::tickBlink()

@@ -39,6 +39,8 @@ signals:
     // One of the operations above (or a count direction or settings change)
     // altered what the window shows; ticks and the clock do not emit it.
     void contentChanged();
+    // The wall clock's text moved on (whether or not the view shows it).
+    void clockChanged();
 
 public slots:
     void onTimerTick(int seconds);
@@ -76,6 +78,7 @@ private:
     bool countUp = false;
     QPixmap background;
     QString messageText;
+    QString lastClockText;
     int timerPx = 150;
     int clockPx = 80;
     int messagePx = 36;
