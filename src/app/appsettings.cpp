@@ -72,38 +72,46 @@ QSettings openStore()
     return QSettings(QStringLiteral("Tessarin"), QStringLiteral("Tessarin"));
 }
 
-// The array's stored size can be damaged (a huge number with a handful of
-// entries); never read further than the highest index actually present.
-int readablePresetCount(QSettings &store, int storedSize)
+// More presets than anyone keeps in the strip; a store that claims more was
+// not written by a person.
+constexpr int kMaxPresets = 1000;
+
+// The array indices (0-based) that the store really holds below `limit`, in
+// ascending order and each once. The stored size can be damaged (a huge
+// number with a handful of entries, or one entry far out), so the work
+// follows what is stored, never the size.
+QList<int> storedPresetIndices(QSettings &store, int limit)
 {
     store.beginGroup(QLatin1String(kPresetsArray));
     const QStringList groups = store.childGroups();
     store.endGroup();
 
-    int highest = 0;
+    QList<int> indices;
     for (const QString &group : groups) {
         bool ok = false;
-        const int index = group.toInt(&ok);
-        if (ok)
-            highest = std::max(highest, index);
+        const int number = group.toInt(&ok); // QSettings numbers entries from 1
+        if (ok && number >= 1 && number <= limit && group == QString::number(number))
+            indices.append(number - 1);
     }
-    return std::min(storedSize, highest);
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
+// Entries up to the highest stored index below the stored size, at most
+// kMaxPresets of them; an index in between without a value gives 0.
 void loadPresets(QSettings &store, QList<int> &presets)
 {
     const int storedSize = store.beginReadArray(QLatin1String(kPresetsArray));
     store.endArray();
-    const int count = readablePresetCount(store, storedSize);
+    const QList<int> indices = storedPresetIndices(store, std::min(storedSize, kMaxPresets));
+    if (indices.isEmpty())
+        return;
 
+    presets = QList<int>(indices.last() + 1, 0);
     store.beginReadArray(QLatin1String(kPresetsArray));
-    if (count >= 1) {
-        presets.clear();
-        presets.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            store.setArrayIndex(i);
-            presets.append(store.value(QLatin1String(kPresetValue)).toInt());
-        }
+    for (const int index : indices) {
+        store.setArrayIndex(index);
+        presets[index] = store.value(QLatin1String(kPresetValue)).toInt();
     }
     store.endArray();
 }
