@@ -1,5 +1,6 @@
 #include "appsettings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -116,6 +117,22 @@ void loadPresets(QSettings &store, QList<int> &presets)
     store.endArray();
 }
 
+// Why the store could not be written, as far as the file system tells.
+QString failureReason(const QSettings &store)
+{
+    const QFileInfo file(store.fileName());
+    if (file.isDir())
+        return QStringLiteral("the path is a folder, not a file");
+    if (store.status() == QSettings::FormatError)
+        return QStringLiteral("the format is damaged");
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file is read-only");
+    const QFileInfo folder(file.absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        return QStringLiteral("the folder is read-only");
+    return QStringLiteral("access denied");
+}
+
 } // namespace
 
 void AppSettings::load()
@@ -146,7 +163,7 @@ void AppSettings::load()
     loadPresets(store, presets);
 }
 
-void AppSettings::save() const
+AppSettings::SaveResult AppSettings::save() const
 {
     QSettings store = openStore();
 
@@ -167,4 +184,15 @@ void AppSettings::save() const
         store.setValue(QLatin1String(kPresetValue), presets.at(i));
     }
     store.endArray();
+
+    // Writing happens here; without it the failure would pass unseen when
+    // the object goes out of scope.
+    store.sync();
+    SaveResult result;
+    result.fileName = store.fileName();
+    if (store.status() != QSettings::NoError) {
+        result.ok = false;
+        result.reason = failureReason(store);
+    }
+    return result;
 }

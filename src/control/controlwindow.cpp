@@ -4,6 +4,7 @@
 #include "appstylesheet.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "savereporter.h"
 #include "settingsdialog.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
@@ -82,6 +83,7 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     , settings(settings)
     , engine(engine)
     , output(output)
+    , saver(new SaveReporter(settings, this))
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Control"));
     setMinimumSize(480, 420);
@@ -287,7 +289,7 @@ void ControlWindow::addToPreset()
     if (seconds == 0 || settings->presets.contains(seconds))
         return;
     settings->presets.append(seconds);
-    settings->save();
+    saver->save();
     appendPresetItem(seconds);
 }
 
@@ -298,7 +300,7 @@ void ControlWindow::savePresetOrder()
     for (int row = 0; row < presetList->count(); ++row)
         order.append(presetList->item(row)->data(Qt::UserRole).toInt());
     settings->presets = order;
-    settings->save();
+    saver->save();
 }
 
 // --- Count direction and view
@@ -345,7 +347,7 @@ void ControlWindow::onClearMessage()
 void ControlWindow::setSoundEnabled(bool enabled)
 {
     settings->soundEnabled = enabled;
-    settings->save();
+    saver->save();
 }
 
 void ControlWindow::browseSoundFile()
@@ -356,7 +358,7 @@ void ControlWindow::browseSoundFile()
     if (path.isEmpty())
         return;
     settings->soundFilePath = path;
-    settings->save();
+    saver->save();
     soundFileLabel->setText(QFileInfo(path).fileName());
     player->setSource(QUrl::fromLocalFile(path));
 }
@@ -430,6 +432,7 @@ void ControlWindow::openSettings()
 {
     SettingsDialog dialog(settings, this);
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
+    connect(&dialog, &SettingsDialog::saveFailed, saver, &SaveReporter::report);
     dialog.exec();
 }
 
