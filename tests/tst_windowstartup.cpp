@@ -55,19 +55,24 @@ void TestWindowStartup::placement()
     WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     QCOMPARE(f.control->screen(), screens.at(controlScreen));
+    // On one screen the output waits until the control window is placed.
+    QTRY_VERIFY(f.output->isVisible());
 
     if (viaToggle) {
         auto *toggle = f.named<QPushButton>("outputToggleBtn");
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(!f.output->isVisible());
         QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(f.output->isVisible());
     }
-    QVERIFY(f.output->isVisible());
 
     if (screens.size() == 1) {
         QVERIFY(!f.output->isFullScreen());
         QCOMPARE(f.output->size(), QSize(800, 500));
         QCOMPARE(OutputPlacement::targetScreen(f.control.get()), nullptr);
+        // Beside the operator's window, never on top of it.
+        QVERIFY(!f.output->frameGeometry().intersects(f.control->frameGeometry()));
+        QVERIFY(screens.first()->availableGeometry().contains(f.output->frameGeometry()));
         return;
     }
     // The first screen in Qt's list that is not the operator's.

@@ -120,15 +120,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
             &ControlWindow::updateOutputToggleText);
 
     // A pulled display cable must never leave the full-screen output on top
-    // of the operator's controls: place it again by the same rule, once Qt
-    // has moved the windows off the removed screen.
-    connect(
-        qApp, &QGuiApplication::screenRemoved, this,
-        [this] {
-            if (this->output->isVisible())
-                OutputPlacement::show(this->output, this);
-        },
-        Qt::QueuedConnection);
+    // of the operator's controls, and a screen plugged in takes it back.
+    OutputPlacement::followScreens(output, this);
 
     updateBlink(engine->remaining());
     drawTimerPreview(engine->remaining());
