@@ -41,7 +41,7 @@ private:
 
 namespace {
 
-enum class Store { Writable, ConfIsFolder, ReadOnlyFile, ReadOnlyFolder };
+enum class Store { Writable, Damaged, ConfIsFolder, ReadOnlyFile, ReadOnlyFolder };
 
 QString storeFile()
 {
@@ -60,6 +60,13 @@ QString breakStore(Store kind)
     switch (kind) {
     case Store::Writable:
         return QString();
+    case Store::Damaged: {
+        // Unreadable to QSettings, but the save writes the file anew.
+        QFile file(storeFile());
+        if (file.open(QIODevice::WriteOnly))
+            file.write("[presets\n\"size=3\n\x01\xff[\n");
+        return QString();
+    }
     case Store::ConfIsFolder:
         QFile::remove(storeFile());
         QDir().mkpath(storeFile());
@@ -134,9 +141,8 @@ void TestSaveFailure::everySaveReports_data()
     QTest::addColumn<QString>("action");
 
     const QList<QPair<Store, const char *>> stores = {
-        {Store::Writable, "writable store"},
-        {Store::ConfIsFolder, "conf is a folder"},
-        {Store::ReadOnlyFile, "read-only file"},
+        {Store::Writable, "writable store"},         {Store::Damaged, "damaged but writable file"},
+        {Store::ConfIsFolder, "conf is a folder"},   {Store::ReadOnlyFile, "read-only file"},
         {Store::ReadOnlyFolder, "read-only folder"},
     };
     const char *actions[] = {"settings OK", "sound enabled", "sound file", "add preset",

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -117,19 +118,46 @@ void loadPresets(QSettings &store, QList<int> &presets)
     store.endArray();
 }
 
+// Whether the store's file can be written now, checked the way QSettings
+// writes it: the file opened for writing, a lock file and a new copy made in
+// its folder.
+bool canWrite(const QString &fileName)
+{
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadWrite))
+        return false;
+    return QFileInfo(QFileInfo(fileName).absolutePath()).isWritable();
+}
+
+// QSettings keeps the first error of an object. A damaged file reports a
+// format error on reading, yet the save then writes the whole file anew;
+// only when it could not do so has the save failed.
+bool saveFailed(const QSettings &store)
+{
+    switch (store.status()) {
+    case QSettings::NoError:
+        return false;
+    case QSettings::FormatError:
+        return !canWrite(store.fileName());
+    case QSettings::AccessError:
+        break;
+    }
+    return true;
+}
+
 // Why the store could not be written, as far as the file system tells.
 QString failureReason(const QSettings &store)
 {
     const QFileInfo file(store.fileName());
     if (file.isDir())
         return QStringLiteral("the path is a folder, not a file");
-    if (store.status() == QSettings::FormatError)
-        return QStringLiteral("the format is damaged");
     if (file.exists() && !file.isWritable())
         return QStringLiteral("the file is read-only");
     const QFileInfo folder(file.absolutePath());
     if (folder.isDir() && !folder.isWritable())
         return QStringLiteral("the folder is read-only");
+    if (store.status() == QSettings::FormatError)
+        return QStringLiteral("the format is damaged");
     return QStringLiteral("access denied");
 }
 
@@ -190,7 +218,7 @@ AppSettings::SaveResult AppSettings::save() const
     store.sync();
     SaveResult result;
     result.fileName = store.fileName();
-    if (store.status() != QSettings::NoError) {
+    if (saveFailed(store)) {
         result.ok = false;
         result.reason = failureReason(store);
     }
