@@ -118,9 +118,8 @@ void loadPresets(QSettings &store, QList<int> &presets)
     store.endArray();
 }
 
-// Whether the store's file can be written now, checked the way QSettings
-// writes it: the file opened for writing, a lock file and a new copy made in
-// its folder.
+// Whether the store's file can be written now, as QSettings writes it: the
+// file opens for writing, and its folder takes the lock file and the new copy.
 bool canWrite(const QString &fileName)
 {
     QFile file(fileName);
