@@ -9,6 +9,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
     openssl desktop-file-utils appstream dpkg-dev file
 )
 

@@ -60,14 +60,14 @@ output="$(wait_window '^Tessarin .* Output$')" || fail "no output window"
 eval "$(xdotool getwindowgeometry --shell "$output")"
 [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 500 ] || fail "output is ${WIDTH}x${HEIGHT}, not 800x500"
 
-# Without a window manager both windows open at the same place: move the
-# control window beside the output, as the operator would drag it.
-xdotool windowmove --sync "$control" 820 0
-sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$control")"
-cx=$X cy=$Y cw=$WIDTH
+cx=$X cy=$Y cw=$WIDTH ch=$HEIGHT
 eval "$(xdotool getwindowgeometry --shell "$output")"
 ox=$X oy=$Y ow=$WIDTH oh=$HEIGHT
+# On the one screen the output opens beside the control window, not on it.
+[ $((ox + ow)) -le "$cx" ] || [ "$ox" -ge $((cx + cw)) ] ||
+    [ $((oy + oh)) -le "$cy" ] || [ "$oy" -ge $((cy + ch)) ] ||
+    fail "the output (${ow}x${oh}+${ox}+${oy}) covers the control window (${cw}x${ch}+${cx}+${cy})"
 
 shot() { import -window root "$work/$1.png"; }
 # The control window's big time label, under its title row.

@@ -154,6 +154,21 @@ void TestAppSettings::readsPresets_data()
     QTest::newRow("size hides longer tail")
         << 2 << Entries{{0, 10}, {1, 20}, {2, 30}} << QList<int>{10, 20};
     QTest::newRow("zero and negative kept") << 2 << Entries{{0, 0}, {1, -30}} << QList<int>{0, -30};
+
+    // Damaged stores: the work follows the entries present, never the size.
+    QTest::newRow("one entry far out") << 2000000000 << Entries{{999999, 42}} << defaults;
+    QTest::newRow("one entry at the last index")
+        << 2000000000 << Entries{{1999999998, 42}} << defaults;
+    QTest::newRow("far entry after a real one")
+        << 2000000000 << Entries{{0, 90}, {999999, 42}} << QList<int>{90};
+    QList<int> thousand;
+    Entries many;
+    for (int i = 0; i < 1200; ++i) {
+        many.insert(i, i + 1);
+        if (i < 1000)
+            thousand.append(i + 1);
+    }
+    QTest::newRow("at most a thousand") << 1200 << many << thousand;
 }
 
 void TestAppSettings::readsPresets()

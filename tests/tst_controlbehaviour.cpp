@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QSpinBox>
 
+#include <limits>
+
 class TestControlBehaviour : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private slots:
     void formatTime();
     void labelColours_data();
     void labelColours();
+    void presetAtIntRangeEnd_data();
+    void presetAtIntRangeEnd();
     void cuePlaysOncePerArrival_data();
     void cuePlaysOncePerArrival();
     void cueNotReplayedByRearmAtZero_data();
@@ -207,6 +211,52 @@ void TestControlBehaviour::labelColours()
              QStringLiteral("color:%1;font-size:48px;font-weight:bold;font-family:monospace;"
                             "padding:4px 16px;")
                  .arg(colour));
+}
+
+void TestControlBehaviour::presetAtIntRangeEnd_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("colour");
+
+    QTest::newRow("overtime from the int minimum")
+        << std::numeric_limits<int>::min() << false << "-35791394:08"
+        << "#ff2200";
+    QTest::newRow("count-up from the int maximum")
+        << std::numeric_limits<int>::max() << true << "35791394:07"
+        << "#00cc00";
+}
+
+// A stored preset at an end of the int range, clicked and started: the
+// time stays there in both windows rather than wrapping round.
+void TestControlBehaviour::presetAtIntRangeEnd()
+{
+    QFETCH(int, preset);
+    QFETCH(bool, countUp);
+    QFETCH(QString, text);
+    QFETCH(QString, colour);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.presets = {preset};
+        s.blinkEnabled = false;
+    });
+    connect(&f.engine, &TimerEngine::tick, f.output.get(), &OutputWindow::onTimerTick);
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    if (countUp)
+        QTest::mouseClick(f.button(QStringLiteral("\u25B2  Count Up")), Qt::LeftButton);
+    auto *list = f.named<QListWidget>("presetList");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(f.named<QPushButton>("startBtn"), Qt::LeftButton);
+    expire(f.engine);
+    expire(f.engine);
+
+    QCOMPARE(f.engine.remaining(), preset);
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(), text);
+    QCOMPARE(previewColour(f), colour);
+    QVERIFY(outputLabelWithText(*f.output, text));
 }
 
 void TestControlBehaviour::cuePlaysOncePerArrival_data()

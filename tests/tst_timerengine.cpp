@@ -3,6 +3,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 // Records both of the engine's signals in one list, so the tests see their
 // interleaving ("tick 2", "state false", ...).
 class SignalLog : public QObject
@@ -157,22 +159,39 @@ void TestTimerEngine::slotSequences()
 void TestTimerEngine::countdown_data()
 {
     QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("up");
     QTest::addColumn<bool>("overtime");
     QTest::addColumn<int>("expiries");
     QTest::addColumn<QStringList>("emitted");
     QTest::addColumn<bool>("running");
 
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    const QString atLowest = QStringLiteral("tick %1").arg(lowest);
+    const QString atHighest = QStringLiteral("tick %1").arg(highest);
+
     QTest::newRow("from 3 without overtime")
-        << 3 << false << 3 << QStringList{"tick 2", "tick 1", "tick 0", "state false"} << false;
+        << 3 << false << false << 3 << QStringList{"tick 2", "tick 1", "tick 0", "state false"}
+        << false;
     QTest::newRow("from 1 with overtime")
-        << 1 << true << 4 << QStringList{"tick 0", "tick -1", "tick -2", "tick -3"} << true;
+        << 1 << false << true << 4 << QStringList{"tick 0", "tick -1", "tick -2", "tick -3"}
+        << true;
     QTest::newRow("start at 0 without overtime")
-        << 0 << false << 1 << QStringList{"tick -1", "state false"} << false;
+        << 0 << false << false << 1 << QStringList{"tick -1", "state false"} << false;
+    // The count stops at the ends of the int range instead of wrapping round.
+    QTest::newRow("overtime held at the int minimum")
+        << lowest + 1 << false << true << 3 << QStringList{atLowest, atLowest, atLowest} << true;
+    QTest::newRow("start at the int minimum without overtime")
+        << lowest << false << false << 1 << QStringList{atLowest, "state false"} << false;
+    QTest::newRow("count-up held at the int maximum")
+        << highest - 1 << true << false << 3 << QStringList{atHighest, atHighest, atHighest}
+        << true;
 }
 
 void TestTimerEngine::countdown()
 {
     QFETCH(int, from);
+    QFETCH(bool, up);
     QFETCH(bool, overtime);
     QFETCH(int, expiries);
     QFETCH(QStringList, emitted);
@@ -180,6 +199,7 @@ void TestTimerEngine::countdown()
 
     TimerEngine engine;
     engine.setOvertimeEnabled(overtime);
+    engine.setCountUp(up);
     engine.setDuration(from);
     engine.start();
     SignalLog log(&engine);

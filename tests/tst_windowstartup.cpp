@@ -19,6 +19,8 @@ private slots:
 
     void placement_data();
     void placement();
+    void screenAppearingTakesOutputBack_data();
+    void screenAppearingTakesOutputBack();
     void outputShowsDefaultDurationAtOnce();
     void controlReceivesTicksBeforeOutput();
 };
@@ -55,19 +57,24 @@ void TestWindowStartup::placement()
     WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     QCOMPARE(f.control->screen(), screens.at(controlScreen));
+    // On one screen the output waits until the control window is placed.
+    QTRY_VERIFY(f.output->isVisible());
 
     if (viaToggle) {
         auto *toggle = f.named<QPushButton>("outputToggleBtn");
         QTest::mouseClick(toggle, Qt::LeftButton);
         QVERIFY(!f.output->isVisible());
         QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(f.output->isVisible());
     }
-    QVERIFY(f.output->isVisible());
 
     if (screens.size() == 1) {
         QVERIFY(!f.output->isFullScreen());
         QCOMPARE(f.output->size(), QSize(800, 500));
         QCOMPARE(OutputPlacement::targetScreen(f.control.get()), nullptr);
+        // Beside the operator's window, never on top of it.
+        QVERIFY(!f.output->frameGeometry().intersects(f.control->frameGeometry()));
+        QVERIFY(screens.first()->availableGeometry().contains(f.output->frameGeometry()));
         return;
     }
     // The first screen in Qt's list that is not the operator's.
@@ -76,6 +83,47 @@ void TestWindowStartup::placement()
     QTRY_COMPARE(f.output->screen(), expected);
     QTRY_COMPARE(f.output->geometry(), expected->geometry());
     QVERIFY(f.output->screen() != f.control->screen());
+}
+
+void TestWindowStartup::screenAppearingTakesOutputBack_data()
+{
+    QTest::addColumn<bool>("hidden");
+
+    QTest::newRow("output shown as a window") << false;
+    QTest::newRow("output hidden by the operator") << true;
+}
+
+// The state after the stage screen was lost: the output shows as a window
+// (or the operator hid it). The screen's return is announced by Qt; real
+// screens coming and going are tested on X by dualscreen.sh.
+void TestWindowStartup::screenAppearingTakesOutputBack()
+{
+    QFETCH(bool, hidden);
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        QSKIP("Needs a second screen to come back.");
+    ControlFixture f;
+    putOnScreen(f.control.get(), screens.at(0));
+    WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    QTRY_VERIFY(f.output->isFullScreen());
+    f.output->showNormal();
+    f.output->setGeometry(screens.at(0)->geometry().topLeft().x() + 600, 40, 800, 500);
+    if (hidden)
+        f.output->hide();
+    auto *toggle = f.named<QPushButton>("outputToggleBtn");
+
+    emit qApp->screenAdded(screens.at(1));
+    if (hidden) {
+        QTest::qWait(50);
+        QVERIFY(!f.output->isVisible());
+        QCOMPARE(toggle->text(), QStringLiteral("\u25B6  Show Output Window"));
+        return;
+    }
+    QTRY_VERIFY(f.output->isFullScreen());
+    QTRY_COMPARE(f.output->geometry(), screens.at(1)->geometry());
+    QCOMPARE(toggle->text(), QStringLiteral("\u25A0  Hide Output Window"));
 }
 
 void TestWindowStartup::outputShowsDefaultDurationAtOnce()

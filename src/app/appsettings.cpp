@@ -1,5 +1,7 @@
 #include "appsettings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
@@ -72,40 +74,90 @@ QSettings openStore()
     return QSettings(QStringLiteral("Tessarin"), QStringLiteral("Tessarin"));
 }
 
-// The array's stored size can be damaged (a huge number with a handful of
-// entries); never read further than the highest index actually present.
-int readablePresetCount(QSettings &store, int storedSize)
+// More presets than anyone keeps in the strip; a store that claims more was
+// not written by a person.
+constexpr int kMaxPresets = 1000;
+
+// The array indices (0-based) that the store really holds below `limit`, in
+// ascending order and each once. The stored size can be damaged (a huge
+// number with a handful of entries, or one entry far out), so the work
+// follows what is stored, never the size.
+QList<int> storedPresetIndices(QSettings &store, int limit)
 {
     store.beginGroup(QLatin1String(kPresetsArray));
     const QStringList groups = store.childGroups();
     store.endGroup();
 
-    int highest = 0;
+    QList<int> indices;
     for (const QString &group : groups) {
         bool ok = false;
-        const int index = group.toInt(&ok);
-        if (ok)
-            highest = std::max(highest, index);
+        const int number = group.toInt(&ok); // QSettings numbers entries from 1
+        if (ok && number >= 1 && number <= limit && group == QString::number(number))
+            indices.append(number - 1);
     }
-    return std::min(storedSize, highest);
+    std::sort(indices.begin(), indices.end());
+    return indices;
 }
 
+// Entries up to the highest stored index below the stored size, at most
+// kMaxPresets of them; an index in between without a value gives 0.
 void loadPresets(QSettings &store, QList<int> &presets)
 {
     const int storedSize = store.beginReadArray(QLatin1String(kPresetsArray));
     store.endArray();
-    const int count = readablePresetCount(store, storedSize);
+    const QList<int> indices = storedPresetIndices(store, std::min(storedSize, kMaxPresets));
+    if (indices.isEmpty())
+        return;
 
+    presets = QList<int>(indices.last() + 1, 0);
     store.beginReadArray(QLatin1String(kPresetsArray));
-    if (count >= 1) {
-        presets.clear();
-        presets.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            store.setArrayIndex(i);
-            presets.append(store.value(QLatin1String(kPresetValue)).toInt());
-        }
+    for (const int index : indices) {
+        store.setArrayIndex(index);
+        presets[index] = store.value(QLatin1String(kPresetValue)).toInt();
     }
     store.endArray();
+}
+
+// Whether the store's file can be written now, as QSettings writes it: the
+// file opens for writing, and its folder takes the lock file and the new copy.
+bool canWrite(const QString &fileName)
+{
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadWrite))
+        return false;
+    return QFileInfo(QFileInfo(fileName).absolutePath()).isWritable();
+}
+
+// QSettings keeps the first error of an object. A damaged file reports a
+// format error on reading, yet the save then writes the whole file anew;
+// only when it could not do so has the save failed.
+bool saveFailed(const QSettings &store)
+{
+    switch (store.status()) {
+    case QSettings::NoError:
+        return false;
+    case QSettings::FormatError:
+        return !canWrite(store.fileName());
+    case QSettings::AccessError:
+        break;
+    }
+    return true;
+}
+
+// Why the store could not be written, as far as the file system tells.
+QString failureReason(const QSettings &store)
+{
+    const QFileInfo file(store.fileName());
+    if (file.isDir())
+        return QStringLiteral("the path is a folder, not a file");
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file is read-only");
+    const QFileInfo folder(file.absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        return QStringLiteral("the folder is read-only");
+    if (store.status() == QSettings::FormatError)
+        return QStringLiteral("the format is damaged");
+    return QStringLiteral("access denied");
 }
 
 } // namespace
@@ -138,7 +190,7 @@ void AppSettings::load()
     loadPresets(store, presets);
 }
 
-void AppSettings::save() const
+AppSettings::SaveResult AppSettings::save() const
 {
     QSettings store = openStore();
 
@@ -159,4 +211,15 @@ void AppSettings::save() const
         store.setValue(QLatin1String(kPresetValue), presets.at(i));
     }
     store.endArray();
+
+    // Writing happens here; without it the failure would pass unseen when
+    // the object goes out of scope.
+    store.sync();
+    SaveResult result;
+    result.fileName = store.fileName();
+    if (saveFailed(store)) {
+        result.ok = false;
+        result.reason = failureReason(store);
+    }
+    return result;
 }

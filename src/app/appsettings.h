@@ -10,8 +10,17 @@
 class AppSettings
 {
 public:
+    // How a save went: the store's file, and when it could not be written,
+    // a short reason a person can act on.
+    struct SaveResult
+    {
+        bool ok = true;
+        QString fileName;
+        QString reason;
+    };
+
     void load();
-    void save() const;
+    SaveResult save() const;
 
     bool clock24hr = true;
     bool clockShowSeconds = true;

@@ -12,6 +12,16 @@ int clampedSum(int value, int delta)
     const qint64 sum = qint64(value) + delta;
     return int(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
 }
+
+// One second on from value, held at the ends of the int range: a stored
+// duration can sit right at an end, and a wrapped value would show a huge
+// positive time in the normal colour.
+int steppedValue(int value, bool up)
+{
+    const qint64 next = qint64(value) + (up ? 1 : -1);
+    return int(
+        std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 } // namespace
 
 TimerEngine::TimerEngine(QObject *parent)
@@ -74,7 +84,7 @@ void TimerEngine::setOvertimeEnabled(bool e)
 
 void TimerEngine::onTimeout()
 {
-    remainingSecs += countUp ? 1 : -1;
+    remainingSecs = steppedValue(remainingSecs, countUp);
     emit tick(remainingSecs);
     if (!countUp && remainingSecs <= 0 && !overtime) {
         ticker.stop();

@@ -4,6 +4,7 @@
 #include "appstylesheet.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "savereporter.h"
 #include "settingsdialog.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
@@ -82,6 +83,7 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     , settings(settings)
     , engine(engine)
     , output(output)
+    , saver(new SaveReporter(settings, this))
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Control"));
     setMinimumSize(480, 420);
@@ -118,15 +120,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
             &ControlWindow::updateOutputToggleText);
 
     // A pulled display cable must never leave the full-screen output on top
-    // of the operator's controls: place it again by the same rule, once Qt
-    // has moved the windows off the removed screen.
-    connect(
-        qApp, &QGuiApplication::screenRemoved, this,
-        [this] {
-            if (this->output->isVisible())
-                OutputPlacement::show(this->output, this);
-        },
-        Qt::QueuedConnection);
+    // of the operator's controls, and a screen plugged in takes it back.
+    OutputPlacement::followScreens(output, this);
 
     updateBlink(engine->remaining());
     drawTimerPreview(engine->remaining());
@@ -287,7 +282,7 @@ void ControlWindow::addToPreset()
     if (seconds == 0 || settings->presets.contains(seconds))
         return;
     settings->presets.append(seconds);
-    settings->save();
+    saver->save();
     appendPresetItem(seconds);
 }
 
@@ -298,7 +293,7 @@ void ControlWindow::savePresetOrder()
     for (int row = 0; row < presetList->count(); ++row)
         order.append(presetList->item(row)->data(Qt::UserRole).toInt());
     settings->presets = order;
-    settings->save();
+    saver->save();
 }
 
 // --- Count direction and view
@@ -345,7 +340,7 @@ void ControlWindow::onClearMessage()
 void ControlWindow::setSoundEnabled(bool enabled)
 {
     settings->soundEnabled = enabled;
-    settings->save();
+    saver->save();
 }
 
 void ControlWindow::browseSoundFile()
@@ -356,7 +351,7 @@ void ControlWindow::browseSoundFile()
     if (path.isEmpty())
         return;
     settings->soundFilePath = path;
-    settings->save();
+    saver->save();
     soundFileLabel->setText(QFileInfo(path).fileName());
     player->setSource(QUrl::fromLocalFile(path));
 }
@@ -430,6 +425,7 @@ void ControlWindow::openSettings()
 {
     SettingsDialog dialog(settings, this);
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
+    connect(&dialog, &SettingsDialog::saveFailed, saver, &SaveReporter::report);
     dialog.exec();
 }
 

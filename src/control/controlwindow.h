@@ -17,6 +17,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTimer;
+class SaveReporter;
 class TimerEngine;
 
 // A label for a section of the control panel, shown in upper case; styled
@@ -89,6 +90,7 @@ private:
     AppSettings *settings;
     TimerEngine *engine;
     OutputWindow *output;
+    SaveReporter *saver = nullptr;
 
     QLabel *timerPreview = nullptr;
     QSpinBox *minutesSpin = nullptr;

@@ -344,7 +344,9 @@ void SettingsDialog::accept()
         settings->presets.append(presetList->item(row)->data(Qt::UserRole).toInt());
     writeShortcuts();
 
-    settings->save();
+    const AppSettings::SaveResult saved = settings->save();
+    if (!saved.ok)
+        emit saveFailed(saved);
     emit settingsChanged();
     QDialog::accept();
 }

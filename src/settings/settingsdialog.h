@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appsettings.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QKeySequence>
@@ -7,7 +9,6 @@
 
 #include <array>
 
-class AppSettings;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -35,6 +36,8 @@ public:
 
 signals:
     void settingsChanged();
+    // OK wrote the record, but the store did not take it.
+    void saveFailed(const AppSettings::SaveResult &result);
 
 protected:
     bool event(QEvent *event) override;
