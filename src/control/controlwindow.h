@@ -17,6 +17,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTimer;
+class ShowKeyFilter;
 class TimerEngine;
 
 // A label for a section of the control panel, shown in upper case; styled
@@ -63,6 +64,7 @@ private:
     void connectPanel();
     void setupShortcuts();
     QShortcut *makeShortcut(const QString &text);
+    void leaveFields();
     void fillPresetList();
     void appendPresetItem(int seconds);
     void showDurationInFields(int seconds);
@@ -114,6 +116,8 @@ private:
     QShortcut *plusMinShortcut = nullptr;
     QShortcut *minusMinShortcut = nullptr;
     QShortcut *toggleOutputShortcut = nullptr;
+    // Runs the shortcuts while a dialog blocks them; owned by the window.
+    ShowKeyFilter *showKeys = nullptr;
     // Top-level, without a parent; the window owns it and closes it with itself.
     std::unique_ptr<QWidget> outputPreviewWindow;
     QLabel *outputPreviewLabel = nullptr;
