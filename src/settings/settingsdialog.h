@@ -38,6 +38,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -65,6 +66,8 @@ private:
     void clearShortcut(int row);
     void resetShortcuts();
     void endCapture();
+    void cancelCapture();
+    void showClashes();
     void showKeyIdle(int row);
     void showKeyCapturing(int row);
     void writeShortcuts();
@@ -95,6 +98,8 @@ private:
     QSpinBox *presetMinSpin = nullptr;
     QSpinBox *presetSecSpin = nullptr;
 
+    std::array<QLabel *, kShortcutCount> actionLabels{};
+    std::array<QLabel *, kShortcutCount> clashNotes{};
     std::array<QLabel *, kShortcutCount> keyLabels{};
     std::array<QPushButton *, kShortcutCount> setKeyButtons{};
     std::array<QKeySequence, kShortcutCount> keySequences;
