@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "appstylesheet.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
 #include "testsupport.h"
@@ -628,6 +629,7 @@ void TestShortcutCapture::clashShowsInBothRows()
     setKey(4);
     press(Qt::Key_Space);
     QCOMPARE(note(4), QStringLiteral("also used by Start / Pause, Reset"));
+    QTRY_VERIFY(dialog->width() >= dialog->layout()->minimumSize().width());
     click(qobject_cast<QPushButton *>(shortcutCell(dialog.get(), 4, ClearColumn)));
     QCOMPARE(note(0), QStringLiteral("also used by Reset"));
 

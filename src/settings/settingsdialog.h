@@ -65,6 +65,7 @@ private:
     void startCapture(int row);
     void clearShortcut(int row);
     void resetShortcuts();
+    bool handleCaptureEvent(QEvent *event);
     void endCapture();
     void cancelCapture();
     void showClashes();

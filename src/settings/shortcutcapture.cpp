@@ -259,7 +259,8 @@ bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool SettingsDialog::event(QEvent *event)
+// What a capture does with the dialog's events; true when it used one up.
+bool SettingsDialog::handleCaptureEvent(QEvent *event)
 {
     if (capturingRow >= 0) {
         switch (event->type()) {
@@ -284,5 +285,18 @@ bool SettingsDialog::event(QEvent *event)
             break;
         }
     }
-    return QDialog::event(event);
+    return false;
+}
+
+// The dialog's own minimum width keeps its layout from widening it, so
+// content that grows after opening (a clash note)
+// would be cut off: the dialog grows to the layout's minimum instead. Qt
+// has activated the layout by the time the request arrives here.
+bool SettingsDialog::event(QEvent *event)
+{
+    const bool handled = handleCaptureEvent(event) || QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout() &&
+        width() < layout()->minimumSize().width())
+        resize(layout()->minimumSize().width(), height());
+    return handled;
 }
