@@ -73,10 +73,12 @@ shot() { import -window root "$work/$1.png"; }
 # The control window's big time label, under its title row.
 label() { convert "$work/$1.png" -crop "${cw}x90+${cx}+$((cy + 50))" +repage "$work/$1-label.png"; }
 same() { [ "$(compare -metric AE "$work/$1-label.png" "$work/$2-label.png" null: 2>&1 || true)" = 0 ]; }
-green_pixels() {
+# Pixels of one colour (as ImageMagick names it in a histogram) on the output.
+output_pixels() {
     convert "$work/$1.png" -crop "${ow}x${oh}+${ox}+${oy}" +repage -format %c histogram:info:- |
-        awk '/#00CC00/ { n += $1 } END { print n + 0 }'
+        awk -v colour="$2" '$0 ~ colour { n += $1 } END { print n + 0 }'
 }
+green_pixels() { output_pixels "$1" '#00CC00'; }
 press() {
     xdotool windowfocus --sync "$control"
     xdotool key "$1"
@@ -107,6 +109,38 @@ same start up && fail "Up did not add a minute"
 press Down
 shot down; label down
 same start down || fail "Down did not take the minute away"
+
+# A message typed and pushed with Return leaves the field: the next Space
+# reaches the timer and is not typed into the message.
+press space
+xdotool mousemove --window "$control" 190 524 click 1
+sleep 0.3
+xdotool type --delay 50 "Hi"
+xdotool key Return
+sleep 0.3
+xdotool key space
+sleep 0.3
+shot pushed1; label pushed1
+# The message in its default yellow proves the text went into the field.
+[ "$(output_pixels pushed1 '#FFFF00')" -gt 20 ] || fail "the message did not reach the output"
+sleep 1.3
+shot pushed2; label pushed2
+same pushed1 pushed2 || fail "the time ran on after Space: it went into the message field"
+
+# The settings dialog is modal; the show keys still reach the timer.
+xdotool mousemove --window "$control" 490 23 click 1
+settings="$(wait_window '^Settings$')" || fail "no settings dialog"
+xdotool windowmove --sync "$settings" 0 0
+xdotool windowfocus --sync "$settings"
+sleep 0.3
+shot dialog1; label dialog1
+xdotool key Up
+sleep 0.3
+shot dialog2; label dialog2
+same dialog1 dialog2 && fail "Up did not add a minute while the settings dialog was open"
+xdotool key Escape
+sleep 0.3
+[ -z "$(find_window '^Settings$')" ] || fail "Escape did not close the settings dialog"
 
 press o
 sleep 0.5

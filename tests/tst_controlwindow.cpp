@@ -40,6 +40,10 @@ private slots:
     void shortcutsFromEitherWindow();
     void sameKeyTwiceStaysSilent();
     void buildingWritesNothing();
+    void fixedSizesHold();
+    void buttonsShowTheirFills_data();
+    void buttonsShowTheirFills();
+    void everyPresetIsReachable();
 };
 
 void TestControlWindow::namedWidgets_data()
@@ -368,6 +372,108 @@ void TestControlWindow::buildingWritesNothing()
     }
     TestSupport::store().sync();
     QCOMPARE(TestSupport::store().allKeys(), QStringList());
+}
+
+// The application sheet's button minimum and padding must not outgrow the
+// sizes these widgets are given.
+void TestControlWindow::fixedSizesHold()
+{
+    ControlFixture f;
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+
+    QCOMPARE(f.named<QPushButton>("settingsBtn")->size(), QSize(36, 36));
+    QCOMPARE(f.button(QStringLiteral("+1 min"))->height(), 30);
+    QCOMPARE(f.button(QStringLiteral("\u22121 min"))->height(), 30);
+    QCOMPARE(f.named<QPushButton>("outputToggleBtn")->height(), 38);
+    QCOMPARE(f.button(QStringLiteral("Preview"))->size(), QSize(100, 38));
+    QCOMPARE(f.button(QStringLiteral("Set"))->size(), QSize(60, 32));
+    QCOMPARE(f.button(QStringLiteral("Add to Preset"))->size(), QSize(100, 32));
+    QCOMPARE(f.named<QListWidget>("presetList")->height(), 38);
+    for (const QString &arrow : {QStringLiteral("\u25C0"), QStringLiteral("\u25B6")}) {
+        const QList<QPushButton *> buttons = f.control->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (b->text() == arrow) {
+                QCOMPARE(b->size(), QSize(28, 32));
+                QCOMPARE(b->parentWidget()->height(), 32);
+            }
+        }
+    }
+}
+
+void TestControlWindow::buttonsShowTheirFills_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fill");
+
+    QTest::newRow("START") << "\u25B6  START"
+                           << "#1a5c1a";
+    QTest::newRow("PAUSE") << "\u23F8  PAUSE"
+                           << "#5c4a00";
+    QTest::newRow("RESET") << "\u21BA  RESET"
+                           << "#5c1a1a";
+    QTest::newRow("checked Countdown") << "\u25BC  Countdown"
+                                       << "#1a5c2a";
+    QTest::newRow("checked Both") << "\u229E  Both"
+                                  << "#1a5c2a";
+    QTest::newRow("unchecked Count Up") << "\u25B2  Count Up"
+                                        << "#2b2b2b";
+    QTest::newRow("panel button") << "Push"
+                                  << "#2b2b2b";
+    QTest::newRow("message field") << ""
+                                   << "#2b2b2b";
+}
+
+// Rendered pixels just inside the left edge, away from the label.
+void TestControlWindow::buttonsShowTheirFills()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fill);
+
+    ControlFixture f;
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    QWidget *widget = text.isEmpty() ? static_cast<QWidget *>(f.control->findChild<QLineEdit *>())
+                                     : f.button(text);
+    QVERIFY(widget);
+    const QImage picture = widget->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    const QPoint inside = QPoint(5, widget->height() / 2) * ratio;
+    QCOMPARE(picture.pixelColor(inside).name(), fill);
+}
+
+// More presets than the strip is wide: a scroll bar appears and every
+// preset can be reached and applied from the keyboard as well.
+void TestControlWindow::everyPresetIsReachable()
+{
+    ControlFixture f([](AppSettings &s) {
+        s.presets.clear();
+        for (int minutes = 1; minutes <= 12; ++minutes)
+            s.presets << minutes * 60 + 5;
+    });
+    f.control->show();
+    f.control->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.control.get()));
+    auto *strip = f.named<QListWidget>("presetList");
+    QScrollBar *bar = strip->horizontalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(strip->height(), 38 + bar->height());
+    QVERIFY(bar->height() > 0);
+    // The items stay whole above the bar.
+    QVERIFY(strip->visualItemRect(strip->item(0)).bottom() < strip->viewport()->height());
+
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.control->windowHandle(), Qt::Key_End);
+    QCOMPARE(strip->currentRow(), 11);
+    QVERIFY(strip->viewport()->rect().contains(strip->visualItemRect(strip->item(11))));
+    QTest::keyClick(f.control->windowHandle(), Qt::Key_Return);
+    QCOMPARE(f.engine.remaining(), 12 * 60 + 5);
+
+    bar->setValue(0);
+    QVERIFY(!strip->viewport()->rect().contains(strip->visualItemRect(strip->item(11))));
+    bar->setValue(bar->maximum());
+    QVERIFY(strip->viewport()->rect().contains(strip->visualItemRect(strip->item(11))));
 }
 
 TESSARIN_TEST_MAIN(TestControlWindow)

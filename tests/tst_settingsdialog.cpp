@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "appstylesheet.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
 #include "settingsfields.h"
@@ -7,6 +8,7 @@
 #include <QColorDialog>
 #include <QNetworkProxy>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 using namespace SettingsDialogProbe;
@@ -31,6 +33,7 @@ private slots:
     void rejectChangesNothing_data();
     void rejectChangesNothing();
     void checkForUpdatesReturnsAtOnce();
+    void fixedSizesHoldUnderAppSheet();
 };
 
 namespace {
@@ -296,6 +299,32 @@ void TestSettingsDialog::checkForUpdatesReturnsAtOnce()
     qApp->removeEventFilter(&watch);
     QNetworkProxy::setApplicationProxy(QNetworkProxy());
     QVERIFY(!TestSupport::store().contains(QStringLiteral("clock24hr")));
+}
+
+// As the program shows the dialog: under the application sheet, whose
+// button minimum would outgrow these fixed sizes.
+void TestSettingsDialog::fixedSizesHoldUnderAppSheet()
+{
+    qApp->setStyleSheet(appStyleSheet());
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    AppSettings record;
+    SettingsDialog dialog(&record, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tabs = dialog.findChild<QTabWidget *>();
+
+    tabs->setCurrentIndex(ColorsTab);
+    for (const char *row : {"Background", "Timer \u2014 normal", "Message"}) {
+        QPushButton *swatch = colorButton(&dialog, row);
+        QTRY_COMPARE(swatch->size(), QSize(80, 26));
+    }
+    tabs->setCurrentIndex(FontsTab);
+    QWidget *stepper = formField(&dialog, FontsTab, QStringLiteral("Timer font size"));
+    QTRY_COMPARE(stepper->height(), 32);
+    const QList<QPushButton *> arrows = stepper->findChildren<QPushButton *>();
+    QCOMPARE(arrows.size(), 2);
+    for (QPushButton *arrow : arrows)
+        QCOMPARE(arrow->size(), QSize(28, 32));
 }
 
 TESSARIN_TEST_MAIN(TestSettingsDialog)

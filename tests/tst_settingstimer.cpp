@@ -21,6 +21,7 @@ private slots:
     void addPreset();
     void draggedOrderIsStored();
     void removingEveryPresetStoresEmptyList();
+    void removeTakesOnlySelectedPreset();
 };
 
 namespace {
@@ -214,6 +215,31 @@ void TestSettingsTimer::removingEveryPresetStoresEmptyList()
     pressOk(&dialog);
     QCOMPARE(record.presets, QList<int>());
     QCOMPARE(stored(QStringLiteral("presets/size")).toInt(), 0);
+}
+
+// Tab into the list makes its first preset current without selecting it;
+// Remove then leaves the list alone.
+void TestSettingsTimer::removeTakesOnlySelectedPreset()
+{
+    AppSettings record;
+    SettingsDialog dialog(&record, nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.findChild<QTabWidget *>()->setCurrentIndex(TimerTab);
+    QListWidget *list = presetList(&dialog);
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->currentItem());
+    QVERIFY(list->selectedItems().isEmpty());
+
+    click(button(&dialog, QStringLiteral("Remove")));
+    QCOMPARE(list->count(), 4);
+
+    const QRect third = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    click(button(&dialog, QStringLiteral("Remove")));
+    QCOMPARE(itemTexts(list), QStringList({QStringLiteral("5 min"), QStringLiteral("10 min"),
+                                           QStringLiteral("30 min")}));
 }
 
 TESSARIN_TEST_MAIN(TestSettingsTimer)

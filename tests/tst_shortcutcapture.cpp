@@ -1,8 +1,12 @@
 #include "appsettings.h"
+#include "appstylesheet.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
 #include "testsupport.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
@@ -43,6 +47,10 @@ private slots:
     void grabEndsWhenDialogIsDestroyed();
     void applicationShortcutStaysSilentDuringCapture();
     void capturesInsideModalLoop();
+    void captureEndsBeforeOtherWindowsTakeKeys_data();
+    void captureEndsBeforeOtherWindowsTakeKeys();
+    void filePickerGetsTypedText();
+    void clashShowsInBothRows();
 
 private:
     void openDialog();
@@ -245,6 +253,14 @@ void TestShortcutCapture::loneModifiersAreIgnored_data()
     QTest::newRow("Alt") << int(Qt::Key_Alt) << Qt::KeyboardModifiers(Qt::AltModifier) << "Alt+A";
     QTest::newRow("Meta") << int(Qt::Key_Meta) << Qt::KeyboardModifiers(Qt::MetaModifier)
                           << "Meta+A";
+    QTest::newRow("AltGr") << int(Qt::Key_AltGr) << Qt::KeyboardModifiers() << "A";
+    QTest::newRow("left Super") << int(Qt::Key_Super_L) << Qt::KeyboardModifiers(Qt::MetaModifier)
+                                << "Meta+A";
+    QTest::newRow("right Super") << int(Qt::Key_Super_R) << Qt::KeyboardModifiers(Qt::MetaModifier)
+                                 << "Meta+A";
+    QTest::newRow("CapsLock") << int(Qt::Key_CapsLock) << Qt::KeyboardModifiers() << "A";
+    QTest::newRow("NumLock") << int(Qt::Key_NumLock) << Qt::KeyboardModifiers() << "A";
+    QTest::newRow("ScrollLock") << int(Qt::Key_ScrollLock) << Qt::KeyboardModifiers() << "A";
 }
 
 void TestShortcutCapture::loneModifiersAreIgnored()
@@ -254,7 +270,9 @@ void TestShortcutCapture::loneModifiersAreIgnored()
     QFETCH(QString, portable);
 
     setKey(0);
-    press(Qt::Key(modifierKey), modifier);
+    // keyClick() knows no text for AltGr or the lock keys; they carry none.
+    QTest::sendKeyEvent(QTest::Click, dialog->windowHandle(), Qt::Key(modifierKey), QString(),
+                        modifier);
     QVERIFY(capturing(0));
     QCOMPARE(keyText(0), kCapturingText);
 
@@ -512,6 +530,121 @@ void TestShortcutCapture::capturesInsideModalLoop()
     QCOMPARE(modal.exec(), int(QDialog::Accepted));
     QCOMPARE(record->shortcutToggleOutput, QStringLiteral("Ctrl+F8"));
     QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+}
+
+void TestShortcutCapture::captureEndsBeforeOtherWindowsTakeKeys_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("another tab") << "tab";
+    QTest::newRow("a message box opens") << "box";
+    QTest::newRow("the dialog loses activation") << "deactivate";
+}
+
+// Each ends the capture with the row's old key, and the grab with it.
+void TestShortcutCapture::captureEndsBeforeOtherWindowsTakeKeys()
+{
+    QFETCH(QString, how);
+
+    QWidget other;
+    if (how == QLatin1String("deactivate")) {
+        other.show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    setKey(0);
+    QVERIFY(capturing(0));
+
+    QWidget *grabbedWhileBoxOpen = dialog.get();
+    if (how == QLatin1String("tab")) {
+        dialog->findChild<QTabWidget *>()->setCurrentIndex(ColorsTab);
+    } else if (how == QLatin1String("box")) {
+        answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            grabbedWhileBoxOpen = QWidget::keyboardGrabber();
+            box->reject();
+        });
+        QMessageBox::information(dialog.get(), QStringLiteral("Tessarin"), QStringLiteral("Hello"));
+        QCOMPARE(grabbedWhileBoxOpen, nullptr);
+    } else {
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+
+    QVERIFY(!capturing(0));
+    QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+    QCOMPARE(keyText(0), QStringLiteral("Space"));
+}
+
+// Set Key, then Colors -> Browse... and typing: the letters are the file
+// name's, the row keeps its key.
+void TestShortcutCapture::filePickerGetsTypedText()
+{
+    setKey(0);
+    QString typed;
+    answerNextModal<QFileDialog>([&typed](QFileDialog *picker) {
+        if (QTest::qWaitForWindowActive(picker)) {
+            for (const char c : {'a', 'b', 'c'})
+                QTest::keyClick(picker->windowHandle(), c);
+        }
+        if (auto *name = picker->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            typed = name->text();
+        picker->reject();
+    });
+    click(button(dialog.get(), QStringLiteral("Browse\u2026")));
+
+    QCOMPARE(typed, QStringLiteral("abc"));
+    QVERIFY(!capturing(0));
+    QCOMPARE(keyText(0), QStringLiteral("Space"));
+    click(standardButton(dialog.get(), QDialogButtonBox::Ok));
+    QCOMPARE(record->shortcutStartPause, QStringLiteral("Space"));
+}
+
+// The same key on two rows: both rows say so while editing; OK stores the
+// operator's choice all the same.
+void TestShortcutCapture::clashShowsInBothRows()
+{
+    auto note = [this](int row) {
+        auto *grid = page(dialog.get(), ShortcutsTab)->findChild<QGridLayout *>();
+        return qobject_cast<QLabel *>(grid->itemAtPosition(row, 4)->widget())->text();
+    };
+    auto marked = [this](int row) {
+        return shortcutCell(dialog.get(), row, ActionColumn)
+            ->styleSheet()
+            .contains(QStringLiteral("color:#ff2200"));
+    };
+    for (int row = 0; row < SettingsDialog::kShortcutCount; ++row) {
+        QVERIFY(!marked(row));
+        QCOMPARE(note(row), QString());
+    }
+
+    setKey(1);
+    press(Qt::Key_Space);
+    QVERIFY(marked(0));
+    QVERIFY(marked(1));
+    QVERIFY(!marked(2));
+    QCOMPARE(note(0), QStringLiteral("also used by Reset"));
+    QCOMPARE(note(1), QStringLiteral("also used by Start / Pause"));
+    QCOMPARE(note(2), QString());
+
+    // A third row on the same key names both others.
+    setKey(4);
+    press(Qt::Key_Space);
+    QCOMPARE(note(4), QStringLiteral("also used by Start / Pause, Reset"));
+    QTRY_VERIFY(dialog->width() >= dialog->layout()->minimumSize().width());
+    click(qobject_cast<QPushButton *>(shortcutCell(dialog.get(), 4, ClearColumn)));
+    QCOMPARE(note(0), QStringLiteral("also used by Reset"));
+
+    click(standardButton(dialog.get(), QDialogButtonBox::Ok));
+    QCOMPARE(record->shortcutStartPause, QStringLiteral("Space"));
+    QCOMPARE(record->shortcutReset, QStringLiteral("Space"));
+
+    // Resolved: both rows look ordinary again.
+    openDialog();
+    QVERIFY(marked(0));
+    setKey(1);
+    press(Qt::Key_R);
+    QVERIFY(!marked(0));
+    QVERIFY(!marked(1));
+    QCOMPARE(note(0), QString());
 }
 
 TESSARIN_TEST_MAIN(TestShortcutCapture)

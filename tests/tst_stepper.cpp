@@ -1,7 +1,9 @@
+#include "appstylesheet.h"
 #include "stepper.h"
 #include "testsupport.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 class TestStepper : public QObject
@@ -12,6 +14,7 @@ private slots:
     void buttonsStepWithoutWrapping_data();
     void buttonsStepWithoutWrapping();
     void keyboardAndWheelStillStep();
+    void geometry_data();
     void geometry();
 };
 
@@ -74,8 +77,21 @@ void TestStepper::keyboardAndWheelStillStep()
     QCOMPARE(s.spin->value(), 9);
 }
 
+void TestStepper::geometry_data()
+{
+    QTest::addColumn<bool>("applicationSheet");
+    QTest::newRow("own sheets") << false;
+    // The application's button minimum must not outgrow the fixed 32 px.
+    QTest::newRow("under the application sheet") << true;
+}
+
 void TestStepper::geometry()
 {
+    QFETCH(bool, applicationSheet);
+    if (applicationSheet)
+        qApp->setStyleSheet(appStyleSheet());
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
     Stepper s(0, 59, 0);
     s.container->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.container.get()));

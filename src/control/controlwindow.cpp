@@ -6,6 +6,7 @@
 #include "outputwindow.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
+#include "showkeyfilter.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 
@@ -103,6 +104,7 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     connect(engine, &TimerEngine::tick, this, &ControlWindow::onTimerTick);
     connect(engine, &TimerEngine::stateChanged, this, &ControlWindow::onStateChanged);
 
+    showKeys = new ShowKeyFilter(this);
     setupShortcuts();
 
     outputPreviewTimer = new QTimer(this);
@@ -164,6 +166,18 @@ void ControlWindow::setupShortcuts()
     delete toggleOutputShortcut;
     toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
     connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
+
+    showKeys->setShortcuts({startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
+                            toggleOutputShortcut});
+}
+
+// Focus moves to the big time label (it takes no keys of its own), so that
+// after a push, a set or a preset the next show key reaches the timer and is
+// not typed into a field. Only the operator's own clicks and Returns do
+// this: a slot called from elsewhere never steals the focus.
+void ControlWindow::leaveFields()
+{
+    timerPreview->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Tick display, zero cue and blink

@@ -18,6 +18,7 @@ class QShortcut;
 class QSpinBox;
 class QTimer;
 class SaveReporter;
+class ShowKeyFilter;
 class TimerEngine;
 
 // A label for a section of the control panel, shown in upper case; styled
@@ -66,6 +67,7 @@ private:
     void connectPanel();
     void setupShortcuts();
     QShortcut *makeShortcut(const QString &text);
+    void leaveFields();
     void fillPresetList();
     void appendPresetItem(int seconds);
     void showDurationInFields(int seconds);
@@ -118,6 +120,8 @@ private:
     QShortcut *plusMinShortcut = nullptr;
     QShortcut *minusMinShortcut = nullptr;
     QShortcut *toggleOutputShortcut = nullptr;
+    // Runs the shortcuts while a dialog blocks them; owned by the window.
+    ShowKeyFilter *showKeys = nullptr;
     // Top-level, without a parent; the window owns it and closes it with itself.
     std::unique_ptr<QWidget> outputPreviewWindow;
     QLabel *outputPreviewLabel = nullptr;

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -40,6 +41,26 @@ const char kScrollAreaStyle[] =
 const char kSetButtonStyle[] =
     "QPushButton { padding:0; min-height:0; font-size:13px; border:2px solid #2a9c4a; }";
 const char kAddPresetStyle[] = "QPushButton { padding:0; min-height:0; font-size:13px; }";
+
+// The panel's own background, for the panel alone: its children take their
+// look (button fills, fields) from the application sheet.
+const char kPanelStyle[] = "QWidget#controlPanel { background-color: #1c1c1c; }";
+
+// The application sheet's button minimum (28 px plus 6 px padding above and
+// below and a 1 px border) would outgrow these buttons' fixed heights. Each
+// sheet sets the minimum to the fixed height less padding and border.
+const char kGearStyle[] = "QPushButton#settingsBtn { padding:0; min-width:34px; min-height:34px; }";
+const char kAdjustStyle[] = "QPushButton { min-height:16px; }";
+const char kOutputRowStyle[] = "QPushButton { min-height:24px; }";
+
+// More presets than the strip is wide: a thin bar under them, in the look of
+// the panel's own scroll bar, and the strip grows by its height.
+const char kStripBarStyle[] =
+    "QScrollBar:horizontal { background: #1c1c1c; height: 6px; border: none; }"
+    "QScrollBar::handle:horizontal { background: #444; border-radius: 3px; min-width: 20px; }"
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }";
+constexpr int kStripHeight = 38;
+constexpr int kStripBarHeight = 6;
 
 // The narrow fixed-width buttons would clip their labels behind the
 // application's 14 px side padding.
@@ -91,6 +112,19 @@ QSpinBox *makeSpin(int max, const QString &suffix, int value)
     spin->setSuffix(suffix);
     spin->setValue(value);
     return spin;
+}
+
+// Every preset stays reachable with the mouse: the horizontal bar shows when
+// the presets overflow the strip, and the strip grows to keep its items whole.
+void fitStripToScrollBar(QListWidget *strip)
+{
+    strip->setFixedHeight(kStripHeight);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QScrollBar *bar = strip->horizontalScrollBar();
+    bar->setStyleSheet(QLatin1String(kStripBarStyle));
+    QObject::connect(bar, &QScrollBar::rangeChanged, strip, [strip](int, int max) {
+        strip->setFixedHeight(kStripHeight + (max > 0 ? kStripBarHeight : 0));
+    });
 }
 
 QString soundFileName(const QString &path)
@@ -158,6 +192,7 @@ QLayout *ControlWindow::buildTitleRow()
 
     settingsBtn = makeButton(QStringLiteral("\u2699"), "settingsBtn");
     settingsBtn->setFixedSize(36, 36);
+    settingsBtn->setStyleSheet(QLatin1String(kGearStyle));
     settingsBtn->setToolTip(QStringLiteral("Settings"));
 
     auto *row = new QHBoxLayout;
@@ -170,7 +205,8 @@ QLayout *ControlWindow::buildTitleRow()
 QWidget *ControlWindow::buildPanel()
 {
     auto *panel = new QWidget;
-    panel->setStyleSheet(QStringLiteral("background-color: #1c1c1c;"));
+    panel->setObjectName(QStringLiteral("controlPanel"));
+    panel->setStyleSheet(QLatin1String(kPanelStyle));
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 4, 0);
     col->setSpacing(5);
@@ -187,8 +223,10 @@ QWidget *ControlWindow::buildPanel()
 
     plusMinuteBtn = makeButton(QStringLiteral("+1 min"));
     minusMinuteBtn = makeButton(QStringLiteral("\u22121 min"));
-    plusMinuteBtn->setFixedHeight(30);
-    minusMinuteBtn->setFixedHeight(30);
+    for (QPushButton *button : {plusMinuteBtn, minusMinuteBtn}) {
+        button->setFixedHeight(30);
+        button->setStyleSheet(QLatin1String(kAdjustStyle));
+    }
     col->addLayout(makeRow({plusMinuteBtn, minusMinuteBtn}));
 
     col->addWidget(makeSeparator());
@@ -216,10 +254,9 @@ QWidget *ControlWindow::buildPanel()
     presetList->setDragDropMode(QAbstractItemView::InternalMove);
     presetList->setDefaultDropAction(Qt::MoveAction);
     presetList->setSelectionMode(QAbstractItemView::SingleSelection);
-    presetList->setFixedHeight(38);
-    presetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     presetList->setSpacing(3);
+    fitStripToScrollBar(presetList);
     fillPresetList();
     col->addWidget(presetList);
 
@@ -258,9 +295,10 @@ QLayout *ControlWindow::buildOutputRow()
 {
     outputToggleBtn = makeButton(QStringLiteral("\u25B6  Show Output Window"), "outputToggleBtn");
     outputToggleBtn->setFixedHeight(38);
+    outputToggleBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
     previewBtn = makeButton(QStringLiteral("Preview"));
-    previewBtn->setFixedHeight(38);
-    previewBtn->setFixedWidth(100);
+    previewBtn->setFixedSize(100, 38);
+    previewBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
     return makeRow({outputToggleBtn, previewBtn});
 }
 
@@ -294,9 +332,15 @@ void ControlWindow::connectPanel()
     connect(plusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(60); });
     connect(minusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(-60); });
     connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
+    connect(setBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
     connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
-    connect(presetList, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { onPreset(item->data(Qt::UserRole).toInt()); });
+    // A click, or Return on the current preset (the keyboard's way there).
+    for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
+        connect(presetList, signal, this, [this](QListWidgetItem *item) {
+            onPreset(item->data(Qt::UserRole).toInt());
+            leaveFields();
+        });
+    }
     connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
             &ControlWindow::savePresetOrder);
     connect(viewTimerBtn, &QPushButton::clicked, this,
@@ -308,6 +352,15 @@ void ControlWindow::connectPanel()
     connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
     connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
     connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
+    // Done with a field: the next show key goes to the timer, not the text.
+    connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
+    connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
+    connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
+    for (QSpinBox *spin : {minutesSpin, secondsSpin}) {
+        // A spin box passes Return on through its inner line edit's signal.
+        if (auto *edit = spin->findChild<QLineEdit *>())
+            connect(edit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
+    }
     connect(soundCheck, &QCheckBox::toggled, this, &ControlWindow::setSoundEnabled);
     connect(browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);
     connect(testBtn, &QPushButton::clicked, this, &ControlWindow::testSound);

@@ -21,13 +21,20 @@ const char kButtonStyle[] =
     "QPushButton:hover   { background:#505050; color:#ffffff; }"
     "QPushButton:pressed { background:#1a6633; color:#ffffff; }";
 
+// The application sheet's button minimum of 28 px would make the buttons
+// 34 px high (with their 4 px bottom padding and the borders) and cut their
+// bottom border off inside the 32 px compound: the minimum is the compound's
+// height less that padding and the two borders.
+const char kHoldHeight[] = "QPushButton { min-height:26px; }";
+
 const char kLeftEdge[] = "QPushButton { border-radius:3px 0 0 3px; border-right:none; }";
 const char kRightEdge[] = "QPushButton { border-radius:0 3px 3px 0; border-left:none; }";
 
 QPushButton *makeStepButton(const QString &text, const char *edgeStyle)
 {
     auto *button = new QPushButton(text);
-    button->setStyleSheet(QLatin1String(kButtonStyle) + QLatin1String(edgeStyle));
+    button->setStyleSheet(QLatin1String(kButtonStyle) + QLatin1String(kHoldHeight) +
+                          QLatin1String(edgeStyle));
     button->setFixedSize(kButtonWidth, kHeight);
     return button;
 }

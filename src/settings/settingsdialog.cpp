@@ -24,8 +24,10 @@
 
 namespace {
 
+// A swatch's own sheet draws a 1 px border; its minimum is the fixed 26 px
+// less that border, so the application's minimum neither grows nor shrinks it.
 const char kCompactButtonStyle[] =
-    "QPushButton#colorSwatch { padding:0; min-height:0; }"
+    "QPushButton#colorSwatch { padding:0; min-height:24px; }"
     "QPushButton#narrowButton { padding-left:4px; padding-right:4px; }";
 
 struct ColorField
@@ -112,6 +114,7 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
     tabs->addTab(buildFontsTab(), QStringLiteral("Fonts"));
     tabs->addTab(buildTimerTab(), QStringLiteral("Timer"));
     tabs->addTab(buildShortcutsTab(), QStringLiteral("Shortcuts"));
+    connect(tabs, &QTabWidget::currentChanged, this, &SettingsDialog::cancelCapture);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -319,9 +322,12 @@ void SettingsDialog::addPreset()
     appendPreset(presetList, seconds);
 }
 
+// Only a selected item: Tab into the list makes its first item current
+// without selecting it.
 void SettingsDialog::removePreset()
 {
-    delete presetList->currentItem();
+    const QList<QListWidgetItem *> selected = presetList->selectedItems();
+    qDeleteAll(selected);
 }
 
 void SettingsDialog::accept()

@@ -41,6 +41,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -67,7 +68,10 @@ private:
     void startCapture(int row);
     void clearShortcut(int row);
     void resetShortcuts();
+    bool handleCaptureEvent(QEvent *event);
     void endCapture();
+    void cancelCapture();
+    void showClashes();
     void showKeyIdle(int row);
     void showKeyCapturing(int row);
     void writeShortcuts();
@@ -98,6 +102,8 @@ private:
     QSpinBox *presetMinSpin = nullptr;
     QSpinBox *presetSecSpin = nullptr;
 
+    std::array<QLabel *, kShortcutCount> actionLabels{};
+    std::array<QLabel *, kShortcutCount> clashNotes{};
     std::array<QLabel *, kShortcutCount> keyLabels{};
     std::array<QPushButton *, kShortcutCount> setKeyButtons{};
     std::array<QKeySequence, kShortcutCount> keySequences;

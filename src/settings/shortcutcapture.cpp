@@ -5,6 +5,7 @@
 
 #include "appsettings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -44,7 +45,12 @@ QKeySequence parseKey(const QString &text)
     return QKeySequence::fromString(text, QKeySequence::NativeText);
 }
 
-// Keys that only start a combination, and presses that carry no key at all.
+// A row whose key another row also has: neither shortcut fires on it.
+const char kClashStyle[] = "color:#ff2200;";
+const char kClashNoteStyle[] = "color:#ff2200;font-size:11px;";
+
+// Keys that only start a combination or switch a keyboard mode, and presses
+// that carry no key at all.
 bool completesCombination(int key)
 {
     switch (key) {
@@ -52,6 +58,12 @@ bool completesCombination(int key)
     case Qt::Key_Control:
     case Qt::Key_Meta:
     case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
     case Qt::Key_unknown:
     case 0:
         return false;
@@ -87,11 +99,17 @@ QWidget *SettingsDialog::buildShortcutsTab()
         connect(clearButton, &QPushButton::clicked, this, [this, row] { clearShortcut(row); });
         showKeyIdle(row);
 
-        grid->addWidget(new QLabel(QString::fromUtf8(kRows[row].action)), row, 0);
+        actionLabels[row] = new QLabel(QString::fromUtf8(kRows[row].action));
+        clashNotes[row] = new QLabel;
+        clashNotes[row]->setStyleSheet(QLatin1String(kClashNoteStyle));
+
+        grid->addWidget(actionLabels[row], row, 0);
         grid->addWidget(keyLabels[row], row, 1);
         grid->addWidget(setKeyButtons[row], row, 2);
         grid->addWidget(clearButton, row, 3);
+        grid->addWidget(clashNotes[row], row, 4);
     }
+    showClashes();
     layout->addLayout(grid);
     layout->addWidget(makeDivider());
 
@@ -131,10 +149,38 @@ void SettingsDialog::showKeyCapturing(int row)
     setKeyButtons[row]->setText(QStringLiteral("Cancel"));
 }
 
+// The same key on two rows is accepted on OK, but the operator sees it
+// while editing: Qt runs neither shortcut on an ambiguous key.
+void SettingsDialog::showClashes()
+{
+    for (int row = 0; row < kShortcutCount; ++row) {
+        QStringList others;
+        for (int other = 0; other < kShortcutCount; ++other) {
+            if (other != row && !keySequences[row].isEmpty() &&
+                keySequences[other] == keySequences[row])
+                others << QString::fromUtf8(kRows[other].action);
+        }
+        const bool clash = !others.isEmpty();
+        actionLabels[row]->setStyleSheet(clash ? QLatin1String(kClashStyle) : QLatin1String());
+        clashNotes[row]->setText(clash ? QStringLiteral("also used by %1").arg(others.join(", "))
+                                       : QString());
+    }
+}
+
 void SettingsDialog::endCapture()
 {
     capturingRow = -1;
     releaseKeyboard();
+    qApp->removeEventFilter(this);
+}
+
+// Leaves the capturing row with its old key.
+void SettingsDialog::cancelCapture()
+{
+    if (capturingRow < 0)
+        return;
+    showKeyIdle(capturingRow);
+    endCapture();
 }
 
 void SettingsDialog::startCapture(int row)
@@ -149,8 +195,11 @@ void SettingsDialog::startCapture(int row)
         showKeyIdle(capturingRow);
     capturingRow = row;
     showKeyCapturing(row);
-    if (!grabbed)
+    if (!grabbed) {
         grabKeyboard();
+        // Watches for pickers and message boxes, which must get the keys.
+        qApp->installEventFilter(this);
+    }
 }
 
 void SettingsDialog::clearShortcut(int row)
@@ -159,6 +208,7 @@ void SettingsDialog::clearShortcut(int row)
         endCapture();
     keySequences[row] = QKeySequence();
     showKeyIdle(row);
+    showClashes();
 }
 
 void SettingsDialog::resetShortcuts()
@@ -169,6 +219,7 @@ void SettingsDialog::resetShortcuts()
     }
     if (capturingRow >= 0)
         endCapture();
+    showClashes();
 }
 
 void SettingsDialog::writeShortcuts()
@@ -192,9 +243,24 @@ void SettingsDialog::keyPressEvent(QKeyEvent *event)
     if (key != Qt::Key_Escape)
         keySequences[row] = QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(key)));
     showKeyIdle(row);
+    showClashes();
 }
 
-bool SettingsDialog::event(QEvent *event)
+// While a row captures: any other window that opens (a picker, a message
+// box, also one that arrives by itself) ends the capture before it shows,
+// so the keys typed into it are its own. Tool tips come and go freely.
+bool SettingsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow() && widget->windowType() != Qt::ToolTip)
+            cancelCapture();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// What a capture does with the dialog's events; true when it used one up.
+bool SettingsDialog::handleCaptureEvent(QEvent *event)
 {
     if (capturingRow >= 0) {
         switch (event->type()) {
@@ -210,14 +276,27 @@ bool SettingsDialog::event(QEvent *event)
             keyPressEvent(static_cast<QKeyEvent *>(event));
             return true;
         case QEvent::Hide:
-            // A hidden dialog must not keep the keyboard; the row keeps its
-            // old key, as when the capture is cancelled.
-            showKeyIdle(capturingRow);
-            endCapture();
+        case QEvent::WindowDeactivate:
+            // A hidden or inactive dialog must not keep the keyboard; the row
+            // keeps its old key, as when the capture is cancelled.
+            cancelCapture();
             break;
         default:
             break;
         }
     }
-    return QDialog::event(event);
+    return false;
+}
+
+// The dialog's own minimum width keeps its layout from widening it, so
+// content that grows after opening (a clash note)
+// would be cut off: the dialog grows to the layout's minimum instead. Qt
+// has activated the layout by the time the request arrives here.
+bool SettingsDialog::event(QEvent *event)
+{
+    const bool handled = handleCaptureEvent(event) || QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && layout() &&
+        width() < layout()->minimumSize().width())
+        resize(layout()->minimumSize().width(), height());
+    return handled;
 }
