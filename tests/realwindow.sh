@@ -130,7 +130,8 @@ same pushed1 pushed2 || fail "the time ran on after Space: it went into the mess
 # The settings dialog is modal; the show keys still reach the timer.
 xdotool mousemove --window "$control" 490 23 click 1
 settings="$(wait_window '^Settings$')" || fail "no settings dialog"
-xdotool windowmove --sync "$settings" 0 0
+# Out of the way of the control window's time label, which the checks read.
+xdotool windowmove --sync "$settings" 1150 450
 xdotool windowfocus --sync "$settings"
 sleep 0.3
 shot dialog1; label dialog1
