@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -154,6 +155,16 @@ void TestHttpsServer::respond(int s, const QByteArray &b)
 {
     status = s;
     body = b;
+    streaming = false;
+}
+
+void TestHttpsServer::respondStream(const QByteArray &prefix, qint64 fillBytes, bool declare)
+{
+    status = 200;
+    body = prefix;
+    fill = fillBytes;
+    declareLength = declare;
+    streaming = true;
 }
 
 QUrl TestHttpsServer::url() const
@@ -210,9 +221,48 @@ void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
                                    lines.at(i).mid(colon + 1).trimmed());
     }
     received.append(request);
+    if (streaming) {
+        startStream(socket);
+        return;
+    }
 
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
                   "\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
+}
+
+void TestHttpsServer::startStream(QTcpSocket *socket)
+{
+    QByteArray head = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+    if (declareLength && fill >= 0)
+        head += "Content-Length: " + QByteArray::number(body.size() + fill) + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n" + body);
+    streamed = body.size();
+    if (fill < 0)
+        return; // stalls until the client gives up
+
+    static constexpr qint64 kChunk = 64 * 1024;
+    auto *ssl = qobject_cast<QSslSocket *>(socket);
+    auto left = std::make_shared<qint64>(fill);
+    auto topUp = [this, socket, ssl, left] {
+        // Keeps a little in flight, counted after encryption too: the
+        // client's pace decides how much goes.
+        auto inFlight = [socket, ssl] {
+            return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+        };
+        while (*left > 0 && inFlight() < 4 * kChunk &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = qMin(kChunk, *left);
+            socket->write(QByteArray(n, ' '));
+            *left -= n;
+            streamed += n;
+        }
+        if (*left == 0 && inFlight() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    if (ssl)
+        connect(ssl, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }

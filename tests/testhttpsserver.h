@@ -29,6 +29,13 @@ public:
     bool start(QString *error);
 
     void respond(int status, const QByteArray &body);
+    // Answers 200 with `prefix` and then `fillBytes` blanks, written only as
+    // fast as the client takes them and without a Content-Length unless
+    // `declareLength`; stops when all is sent or the client goes away. With
+    // a negative `fillBytes` it sends the headers and then nothing at all.
+    void respondStream(const QByteArray &prefix, qint64 fillBytes, bool declareLength = false);
+    // Bytes of the body the last streamed answer handed to the connection.
+    qint64 streamedBytes() const { return streamed; }
     QUrl url() const;
     QSslConfiguration clientConfiguration() const;
     const QList<Request> &requests() const { return received; }
@@ -41,6 +48,7 @@ private:
     bool makeCertificates(QString *error);
     void serve(QTcpSocket *socket);
     void readRequest(QTcpSocket *socket, QByteArray *buffer);
+    void startStream(QTcpSocket *socket);
 
     QSslServer server;
     QSslCertificate caCertificate;
@@ -48,5 +56,9 @@ private:
     QSslKey key;
     int status = 200;
     QByteArray body;
+    bool streaming = false;
+    qint64 fill = 0;
+    bool declareLength = false;
+    qint64 streamed = 0;
     QList<Request> received;
 };

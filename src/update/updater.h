@@ -43,6 +43,6 @@ private:
     void showUpToDate() const;
     void announce(const QString &version, const QString &downloadUrl, const QString &notes) const;
 
-    QNetworkAccessManager manager;
+    QNetworkAccessManager manager; // a child, so the reply in flight can be found
     bool silent = true;
 };
