@@ -1,5 +1,7 @@
 #include "testhttpsserver.h"
 
+#include "buildconfig.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
@@ -20,22 +22,50 @@ const char kCaConfig[] = "[req]\n"
                          "keyUsage = critical,keyCertSign,cRLSign\n"
                          "subjectKeyIdentifier = hash\n";
 
-const char kServerConfig[] = "[req]\n"
-                             "distinguished_name = dn\n"
-                             "prompt = no\n"
-                             "[dn]\n"
-                             "CN = 127.0.0.1\n"
-                             "[server]\n"
-                             "basicConstraints = critical,CA:FALSE\n"
-                             "keyUsage = critical,digitalSignature\n"
-                             "extendedKeyUsage = serverAuth\n"
-                             "subjectAltName = IP:127.0.0.1\n";
+// The certificate names the host of the program's own update address, so
+// the check runs against its real URL.
+QByteArray serverConfig()
+{
+    const QByteArray host =
+        QUrl(QStringLiteral(TESSARIN_UPDATE_URL), QUrl::TolerantMode).host().toUtf8();
+    return "[req]\n"
+           "distinguished_name = dn\n"
+           "prompt = no\n"
+           "[dn]\n"
+           "CN = " +
+           host +
+           "\n"
+           "[server]\n"
+           "basicConstraints = critical,CA:FALSE\n"
+           "keyUsage = critical,digitalSignature\n"
+           "extendedKeyUsage = serverAuth\n"
+           "subjectAltName = DNS:" +
+           host + "\n";
+}
 
-bool writeFile(const QString &path, const char *text)
+bool writeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(qstrlen(text));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
+
+// Hands out each connection as a QSslSocket that starts unencrypted: the
+// client first asks for a tunnel in plain HTTP.
+class TunnelServer final : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 bool openssl(const QString &dir, const QStringList &arguments, QString *error)
 {
@@ -69,10 +99,11 @@ QByteArray reason(int status)
 
 TestHttpsServer::TestHttpsServer(QObject *parent)
     : QObject(parent)
+    , server(new TunnelServer(this))
 {
-    connect(&server, &QSslServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *socket = server.nextPendingConnection())
-            serve(socket);
+    connect(server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = server->nextPendingConnection())
+            serve(qobject_cast<QSslSocket *>(socket));
     });
 }
 
@@ -84,7 +115,7 @@ bool TestHttpsServer::makeCertificates(QString *error)
         QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     if (!writeFile(dir.filePath(QStringLiteral("ca.cnf")), kCaConfig) ||
-        !writeFile(dir.filePath(QStringLiteral("server.cnf")), kServerConfig)) {
+        !writeFile(dir.filePath(QStringLiteral("server.cnf")), serverConfig())) {
         *error = QStringLiteral("cannot write the openssl configurations");
         return false;
     }
@@ -139,13 +170,12 @@ bool TestHttpsServer::start(QString *error)
 {
     if (!makeCertificates(error))
         return false;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(certificate);
-    config.setPrivateKey(key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
-    if (!server.listen(QHostAddress::LocalHost)) {
-        *error = server.errorString();
+    serverSsl = QSslConfiguration::defaultConfiguration();
+    serverSsl.setLocalCertificate(certificate);
+    serverSsl.setPrivateKey(key);
+    serverSsl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (!server->listen(QHostAddress::LocalHost)) {
+        *error = server->errorString();
         return false;
     }
     return true;
@@ -167,11 +197,10 @@ void TestHttpsServer::respondStream(const QByteArray &prefix, qint64 fillBytes, 
     streaming = true;
 }
 
-QUrl TestHttpsServer::url() const
+QNetworkProxy TestHttpsServer::proxy() const
 {
-    QUrl address(QStringLiteral("https://127.0.0.1/api/versions.json"));
-    address.setPort(server.serverPort());
-    return address;
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                         server->serverPort());
 }
 
 QSslConfiguration TestHttpsServer::clientConfiguration() const
@@ -181,17 +210,19 @@ QSslConfiguration TestHttpsServer::clientConfiguration() const
     return config;
 }
 
-QUrl TestHttpsServer::closedPortUrl()
+QNetworkProxy TestHttpsServer::closedPortProxy()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
-    QUrl address(QStringLiteral("https://127.0.0.1/api/versions.json"));
-    address.setPort(probe.serverPort());
-    return address; // the port closes with the probe
+    // The port closes with the probe.
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), probe.serverPort());
 }
 
-void TestHttpsServer::serve(QTcpSocket *socket)
+void TestHttpsServer::serve(QSslSocket *socket)
 {
+    if (!socket)
+        return;
+    socket->setSslConfiguration(serverSsl);
     socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto buffer = std::make_shared<QByteArray>();
@@ -201,7 +232,7 @@ void TestHttpsServer::serve(QTcpSocket *socket)
         readRequest(socket, buffer.get());
 }
 
-void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
+void TestHttpsServer::readRequest(QSslSocket *socket, QByteArray *buffer)
 {
     buffer->append(socket->readAll());
     const qsizetype end = buffer->indexOf("\r\n\r\n");
@@ -220,6 +251,10 @@ void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
             request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
                                    lines.at(i).mid(colon + 1).trimmed());
     }
+    if (!socket->isEncrypted()) {
+        openTunnel(socket, request);
+        return;
+    }
     received.append(request);
     if (streaming) {
         startStream(socket);
@@ -232,7 +267,19 @@ void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
     socket->disconnectFromHost();
 }
 
-void TestHttpsServer::startStream(QTcpSocket *socket)
+void TestHttpsServer::openTunnel(QSslSocket *socket, const Request &request)
+{
+    if (request.method != "CONNECT") {
+        socket->write("HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    tunnelTargets.append(request.path);
+    socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+    socket->startServerEncryption();
+}
+
+void TestHttpsServer::startStream(QSslSocket *socket)
 {
     QByteArray head = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
     if (declareLength && fill >= 0)
@@ -243,13 +290,12 @@ void TestHttpsServer::startStream(QTcpSocket *socket)
         return; // stalls until the client gives up
 
     static constexpr qint64 kChunk = 64 * 1024;
-    auto *ssl = qobject_cast<QSslSocket *>(socket);
     auto left = std::make_shared<qint64>(fill);
-    auto topUp = [this, socket, ssl, left] {
+    auto topUp = [this, socket, left] {
         // Keeps a little in flight, counted after encryption too: the
         // client's pace decides how much goes.
-        auto inFlight = [socket, ssl] {
-            return socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
+        auto inFlight = [socket] {
+            return socket->bytesToWrite() + socket->encryptedBytesToWrite();
         };
         while (*left > 0 && inFlight() < 4 * kChunk &&
                socket->state() == QAbstractSocket::ConnectedState) {
@@ -262,7 +308,6 @@ void TestHttpsServer::startStream(QTcpSocket *socket)
             socket->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
-    if (ssl)
-        connect(ssl, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, topUp);
     topUp();
 }

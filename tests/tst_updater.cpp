@@ -78,7 +78,8 @@ private slots:
 
 private:
     TestHttpsServer server;
-    std::optional<Updater::TestEndpoint> endpoint;
+    std::optional<UpdateRoute> route;
+    QSslConfiguration systemTrust;
     std::unique_ptr<UrlRecorder> browser;
 };
 
@@ -86,13 +87,14 @@ void TestUpdater::initTestCase()
 {
     // Nothing may leave this machine, whatever the environment says.
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    systemTrust = QSslConfiguration::defaultConfiguration();
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
 }
 
 void TestUpdater::init()
 {
-    endpoint.emplace(server.url(), server.clientConfiguration());
+    route.emplace(server.proxy(), server.clientConfiguration());
     browser = std::make_unique<UrlRecorder>(
         QStringList{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
     server.clearRequests();
@@ -101,7 +103,7 @@ void TestUpdater::init()
 void TestUpdater::cleanup()
 {
     browser.reset();
-    endpoint.reset();
+    route.reset();
 }
 
 void TestUpdater::versions_data()
@@ -312,10 +314,11 @@ void TestUpdater::unreachableStaysSilent()
     QFETCH(bool, refused);
 
     server.respond(200, releaseBody(QStringLiteral("9.0.0")));
+    route.reset();
     if (refused)
-        endpoint.emplace(TestHttpsServer::closedPortUrl(), server.clientConfiguration());
+        route.emplace(TestHttpsServer::closedPortProxy(), server.clientConfiguration());
     else
-        endpoint.emplace(server.url(), QSslConfiguration::defaultConfiguration());
+        route.emplace(server.proxy(), systemTrust);
     const MessageBoxWatcher boxes;
     QVERIFY(runCheck(false));
     QCOMPARE(boxes.shown().size(), 0);
@@ -424,6 +427,13 @@ void TestUpdater::requestNamesTheProgram()
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QByteArray("/api/versions.json"));
     QCOMPARE(request.headers.value("user-agent"), QByteArray("Tessarin/1.1.4"));
+    // Everything else the request carries is Qt's own; docs/updates.md
+    // lists it.
+    QCOMPARE(request.headers.keys(), QList<QByteArray>({"accept-encoding", "accept-language",
+                                                        "connection", "host", "user-agent"}));
+    const QUrl address(QStringLiteral(TESSARIN_UPDATE_URL));
+    QCOMPARE(request.headers.value("host"), address.host().toUtf8());
+    QCOMPARE(server.tunnels(), QList<QByteArray>{address.host().toUtf8() + ":443"});
 }
 
 // The sample that docs/updates.md tells publishers to copy.

@@ -12,11 +12,8 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QScreen>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-
-#include <optional>
 
 namespace {
 
@@ -35,18 +32,6 @@ constexpr int kMaxNotesLength = 4000;
 // Room the announcement needs above and below its notes (title bar, the
 // headline, the buttons, margins), so the box stays within the screen.
 constexpr int kBoxRoomBesideNotes = 220;
-
-struct Endpoint
-{
-    QUrl url;
-    QSslConfiguration ssl;
-};
-
-std::optional<Endpoint> &testEndpoint()
-{
-    static std::optional<Endpoint> endpoint;
-    return endpoint;
-}
 
 struct Release
 {
@@ -117,11 +102,7 @@ Updater *Updater::scheduleStartupCheck(QCoreApplication *app)
 void Updater::checkForUpdates(bool s)
 {
     silent = s;
-    const std::optional<Endpoint> &endpoint = testEndpoint();
-    QNetworkRequest request(
-        endpoint ? endpoint->url : QUrl(QStringLiteral(TESSARIN_UPDATE_URL), QUrl::TolerantMode));
-    if (endpoint)
-        request.setSslConfiguration(endpoint->ssl);
+    QNetworkRequest request(QUrl(QStringLiteral(TESSARIN_UPDATE_URL), QUrl::TolerantMode));
     request.setRawHeader(QByteArrayLiteral("User-Agent"),
                          QByteArrayLiteral("Tessarin/" TESSARIN_VERSION));
     request.setTransferTimeout(kTransferTimeoutMs);
@@ -209,14 +190,4 @@ void Updater::announce(const QString &version, const QString &downloadUrl,
     const QUrl url(downloadUrl, QUrl::TolerantMode);
     if (url.scheme() == QLatin1String("https"))
         QDesktopServices::openUrl(url);
-}
-
-Updater::TestEndpoint::TestEndpoint(const QUrl &url, const QSslConfiguration &ssl)
-{
-    testEndpoint() = Endpoint{url, ssl};
-}
-
-Updater::TestEndpoint::~TestEndpoint()
-{
-    testEndpoint().reset();
 }

@@ -6,8 +6,6 @@
 
 class QCoreApplication;
 class QNetworkReply;
-class QSslConfiguration;
-class QUrl;
 
 // One update check: asks the versions document once, tells the operator
 // about a newer version and deletes itself.
@@ -24,17 +22,6 @@ public:
     // The silent check a few seconds after start. The updater belongs to
     // `app`: if the program ends first, no request is made.
     static Updater *scheduleStartupCheck(QCoreApplication *app);
-
-    // For tests only; the program never makes one. While it lives, every
-    // check asks `url` instead of the built-in address and trusts what `ssl`
-    // trusts, so a test can answer from a local server.
-    class TestEndpoint final
-    {
-    public:
-        TestEndpoint(const QUrl &url, const QSslConfiguration &ssl);
-        ~TestEndpoint();
-        Q_DISABLE_COPY_MOVE(TestEndpoint)
-    };
 
 private slots:
     void onReply(QNetworkReply *reply);
