@@ -121,6 +121,8 @@ void TestUpdater::versions_data()
     QTest::newRow("older") << "1.1.3" << QList<int>{1, 1, 3} << false;
     QTest::newRow("older minor, larger patch") << "1.0.99" << QList<int>{1, 0, 99} << false;
     QTest::newRow("letter prefix") << "v2.0.0" << QList<int>{0, 0, 0} << false;
+    QTest::newRow("blanks and a plus sign") << " 1. 2 .+3" << QList<int>{1, 2, 3} << true;
+    QTest::newRow("pre-release suffix") << "1.1.5-rc1" << QList<int>{1, 1, 0} << false;
     QTest::newRow("empty") << "" << QList<int>{0, 0, 0} << false;
     QTest::newRow("largest 32-bit part")
         << "1.1.2147483647" << QList<int>{1, 1, 2147483647} << true;
