@@ -44,6 +44,8 @@ private slots:
     void silentCue_data();
     void silentCue();
     void testButtonRestartsSound();
+    void cueLoadedAhead_data();
+    void cueLoadedAhead();
     void soundPathThatBlocks_data();
     void soundPathThatBlocks();
     void transportButtonsAroundAutomaticStop();
@@ -451,6 +453,46 @@ void TestControlBehaviour::testButtonRestartsSound()
     QCOMPARE(silent.plays(), 0);
 }
 
+void TestControlBehaviour::cueLoadedAhead_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("armed, 5 s before zero") << true << false << 5 << true;
+    QTest::newRow("armed, 6 s before zero") << true << false << 6 << false;
+    QTest::newRow("cue off") << false << false << 5 << false;
+    QTest::newRow("counting up") << true << true << 5 << false;
+}
+
+// An armed countdown opens the audio device and loads the file a few seconds
+// before zero, so the cue is not late; until then, and with the cue off,
+// there is no media player at all.
+void TestControlBehaviour::cueLoadedAhead()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, countUp);
+    QFETCH(int, remaining);
+    QFETCH(bool, loaded);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = enabled;
+        s.soundFilePath = wav;
+        s.defaultDuration = countUp ? 0 : remaining + 1;
+    });
+    f.engine.setCountUp(countUp);
+    f.engine.start();
+    for (int i = 0; i < (countUp ? remaining : 1); ++i)
+        expire(f.engine);
+    QCOMPARE(f.engine.remaining(), remaining);
+
+    const auto *player = f.control->findChild<QMediaPlayer *>();
+    QCOMPARE(player != nullptr, loaded);
+    if (player)
+        QCOMPARE(player->source(), QUrl::fromLocalFile(wav));
+}
+
 void TestControlBehaviour::soundPathThatBlocks_data()
 {
     QTest::addColumn<bool>("browse");
@@ -476,7 +518,7 @@ void TestControlBehaviour::soundPathThatBlocks()
     ControlFixture f([&](AppSettings &s) {
         s.soundEnabled = true;
         s.soundFilePath = browse ? QString() : pipe;
-        s.defaultDuration = 1;
+        s.defaultDuration = 3;
     });
     if (browse) {
         answerSoundDialog(this, pipe);
@@ -485,7 +527,8 @@ void TestControlBehaviour::soundPathThatBlocks()
     PlayCounter counter(f.control->findChild<CuePlayer *>());
     QTest::mouseClick(f.button(QStringLiteral("Test")), Qt::LeftButton);
     f.engine.start();
-    expire(f.engine);
+    for (int i = 0; i < 3; ++i)
+        expire(f.engine); // 2 and 1 load the cue ahead, 0 plays it
     QTest::qWait(200);
 
     QVERIFY2(!watch.opened(), "the sound cue opened a named pipe");

@@ -188,6 +188,11 @@ void ControlWindow::onTimerTick(int seconds)
 // once per arrival at zero, even when a stop or a "Set" re-arms it there.
 void ControlWindow::playCueIfDue(int seconds)
 {
+    // The audio device is opened and the file loaded a few seconds ahead,
+    // so the cue starts on time at zero.
+    constexpr int kPrepareSeconds = 5;
+    if (seconds > 0 && seconds <= kPrepareSeconds && settings->soundEnabled && !engine->isCountUp())
+        cuePlayer->prepare();
     if (seconds != 0 || cuePlayed || !settings->soundEnabled || !cuePlayer->hasSource())
         return;
     cuePlayed = true;

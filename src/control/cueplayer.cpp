@@ -12,18 +12,31 @@ void CuePlayer::setFile(const QString &path)
     file = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
+void CuePlayer::prepare()
+{
+    load();
+}
+
 void CuePlayer::play()
+{
+    if (!load())
+        return;
+    player->stop();
+    player->play();
+}
+
+// Hands the file to the media player; false when there is nothing to play.
+bool CuePlayer::load()
 {
     // Checked right before the back-end opens the file. QFileInfo follows
     // links, so a link to a pipe is refused as well.
     if (!hasSource() || !QFileInfo(file.toLocalFile()).isFile())
-        return;
+        return false;
     if (!player)
         makePlayer();
     if (player->source() != file)
         player->setSource(file);
-    player->stop();
-    player->play();
+    return true;
 }
 
 void CuePlayer::makePlayer()

@@ -24,6 +24,9 @@ public:
     QUrl source() const { return file; }
     bool hasSource() const { return file.isValid(); }
 
+    // Makes the media player and loads the file, so that a play soon after
+    // starts without delay.
+    void prepare();
     // Plays from the beginning, restarting a sound that still plays.
     void play();
 
@@ -32,6 +35,7 @@ signals:
     void playbackStateChanged(QMediaPlayer::PlaybackState state);
 
 private:
+    bool load();
     void makePlayer();
 
     QUrl file;
