@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    # Qt's CMake files look for it and print "Could NOT find XKB" without it.
+    libxkbcommon-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola

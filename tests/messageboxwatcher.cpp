@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 
@@ -68,6 +69,8 @@ void MessageBoxWatcher::poll()
         seen.roles << box->buttonRole(button);
     }
     seen.image = box->grab().toImage();
+    seen.height = box->frameGeometry().height();
+    seen.screenHeight = box->screen()->availableGeometry().height();
     boxes << seen;
 
     for (QAbstractButton *button : box->buttons()) {

@@ -28,6 +28,8 @@ public:
         QStringList buttons; // in the order they were added
         QList<QMessageBox::ButtonRole> roles;
         QImage image;
+        int height = 0;       // the whole window, frame included
+        int screenHeight = 0; // available height of the box's screen
     };
 
     explicit MessageBoxWatcher(const QString &answer = QString(), QObject *parent = nullptr);

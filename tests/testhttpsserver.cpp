@@ -1,7 +1,10 @@
 #include "testhttpsserver.h"
 
+#include "buildconfig.h"
+
 #include <QFile>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -19,22 +22,50 @@ const char kCaConfig[] = "[req]\n"
                          "keyUsage = critical,keyCertSign,cRLSign\n"
                          "subjectKeyIdentifier = hash\n";
 
-const char kServerConfig[] = "[req]\n"
-                             "distinguished_name = dn\n"
-                             "prompt = no\n"
-                             "[dn]\n"
-                             "CN = 127.0.0.1\n"
-                             "[server]\n"
-                             "basicConstraints = critical,CA:FALSE\n"
-                             "keyUsage = critical,digitalSignature\n"
-                             "extendedKeyUsage = serverAuth\n"
-                             "subjectAltName = IP:127.0.0.1\n";
+// The certificate names the host of the program's own update address, so
+// the check runs against its real URL.
+QByteArray serverConfig()
+{
+    const QByteArray host =
+        QUrl(QStringLiteral(TESSARIN_UPDATE_URL), QUrl::TolerantMode).host().toUtf8();
+    return "[req]\n"
+           "distinguished_name = dn\n"
+           "prompt = no\n"
+           "[dn]\n"
+           "CN = " +
+           host +
+           "\n"
+           "[server]\n"
+           "basicConstraints = critical,CA:FALSE\n"
+           "keyUsage = critical,digitalSignature\n"
+           "extendedKeyUsage = serverAuth\n"
+           "subjectAltName = DNS:" +
+           host + "\n";
+}
 
-bool writeFile(const QString &path, const char *text)
+bool writeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(qstrlen(text));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
+
+// Hands out each connection as a QSslSocket that starts unencrypted: the
+// client first asks for a tunnel in plain HTTP.
+class TunnelServer final : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 
 bool openssl(const QString &dir, const QStringList &arguments, QString *error)
 {
@@ -68,10 +99,11 @@ QByteArray reason(int status)
 
 TestHttpsServer::TestHttpsServer(QObject *parent)
     : QObject(parent)
+    , server(new TunnelServer(this))
 {
-    connect(&server, &QSslServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket *socket = server.nextPendingConnection())
-            serve(socket);
+    connect(server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = server->nextPendingConnection())
+            serve(qobject_cast<QSslSocket *>(socket));
     });
 }
 
@@ -83,7 +115,7 @@ bool TestHttpsServer::makeCertificates(QString *error)
         QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
     if (!writeFile(dir.filePath(QStringLiteral("ca.cnf")), kCaConfig) ||
-        !writeFile(dir.filePath(QStringLiteral("server.cnf")), kServerConfig)) {
+        !writeFile(dir.filePath(QStringLiteral("server.cnf")), serverConfig())) {
         *error = QStringLiteral("cannot write the openssl configurations");
         return false;
     }
@@ -138,13 +170,12 @@ bool TestHttpsServer::start(QString *error)
 {
     if (!makeCertificates(error))
         return false;
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(certificate);
-    config.setPrivateKey(key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server.setSslConfiguration(config);
-    if (!server.listen(QHostAddress::LocalHost)) {
-        *error = server.errorString();
+    serverSsl = QSslConfiguration::defaultConfiguration();
+    serverSsl.setLocalCertificate(certificate);
+    serverSsl.setPrivateKey(key);
+    serverSsl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (!server->listen(QHostAddress::LocalHost)) {
+        *error = server->errorString();
         return false;
     }
     return true;
@@ -154,13 +185,22 @@ void TestHttpsServer::respond(int s, const QByteArray &b)
 {
     status = s;
     body = b;
+    streaming = false;
 }
 
-QUrl TestHttpsServer::url() const
+void TestHttpsServer::respondStream(const QByteArray &prefix, qint64 fillBytes, bool declare)
 {
-    QUrl address(QStringLiteral("https://127.0.0.1/api/versions.json"));
-    address.setPort(server.serverPort());
-    return address;
+    status = 200;
+    body = prefix;
+    fill = fillBytes;
+    declareLength = declare;
+    streaming = true;
+}
+
+QNetworkProxy TestHttpsServer::proxy() const
+{
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                         server->serverPort());
 }
 
 QSslConfiguration TestHttpsServer::clientConfiguration() const
@@ -170,17 +210,19 @@ QSslConfiguration TestHttpsServer::clientConfiguration() const
     return config;
 }
 
-QUrl TestHttpsServer::closedPortUrl()
+QNetworkProxy TestHttpsServer::closedPortProxy()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
-    QUrl address(QStringLiteral("https://127.0.0.1/api/versions.json"));
-    address.setPort(probe.serverPort());
-    return address; // the port closes with the probe
+    // The port closes with the probe.
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), probe.serverPort());
 }
 
-void TestHttpsServer::serve(QTcpSocket *socket)
+void TestHttpsServer::serve(QSslSocket *socket)
 {
+    if (!socket)
+        return;
+    socket->setSslConfiguration(serverSsl);
     socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     auto buffer = std::make_shared<QByteArray>();
@@ -190,7 +232,7 @@ void TestHttpsServer::serve(QTcpSocket *socket)
         readRequest(socket, buffer.get());
 }
 
-void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
+void TestHttpsServer::readRequest(QSslSocket *socket, QByteArray *buffer)
 {
     buffer->append(socket->readAll());
     const qsizetype end = buffer->indexOf("\r\n\r\n");
@@ -209,10 +251,63 @@ void TestHttpsServer::readRequest(QTcpSocket *socket, QByteArray *buffer)
             request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
                                    lines.at(i).mid(colon + 1).trimmed());
     }
+    if (!socket->isEncrypted()) {
+        openTunnel(socket, request);
+        return;
+    }
     received.append(request);
+    if (streaming) {
+        startStream(socket);
+        return;
+    }
 
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
                   "\r\nContent-Type: application/json\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
+}
+
+void TestHttpsServer::openTunnel(QSslSocket *socket, const Request &request)
+{
+    if (request.method != "CONNECT") {
+        socket->write("HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
+    tunnelTargets.append(request.path);
+    socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+    socket->startServerEncryption();
+}
+
+void TestHttpsServer::startStream(QSslSocket *socket)
+{
+    QByteArray head = QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+    if (declareLength && fill >= 0)
+        head += "Content-Length: " + QByteArray::number(body.size() + fill) + "\r\n";
+    socket->write(head + "Connection: close\r\n\r\n" + body);
+    streamed = body.size();
+    if (fill < 0)
+        return; // stalls until the client gives up
+
+    static constexpr qint64 kChunk = 64 * 1024;
+    auto left = std::make_shared<qint64>(fill);
+    auto topUp = [this, socket, left] {
+        // Keeps a little in flight, counted after encryption too: the
+        // client's pace decides how much goes.
+        auto inFlight = [socket] {
+            return socket->bytesToWrite() + socket->encryptedBytesToWrite();
+        };
+        while (*left > 0 && inFlight() < 4 * kChunk &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = qMin(kChunk, *left);
+            socket->write(QByteArray(n, ' '));
+            *left -= n;
+            streamed += n;
+        }
+        if (*left == 0 && inFlight() == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }

@@ -104,7 +104,7 @@ private slots:
 
 private:
     TestHttpsServer server;
-    std::optional<Updater::TestEndpoint> endpoint;
+    std::optional<UpdateRoute> route;
     std::optional<UrlRecorder> browser;
 };
 
@@ -117,14 +117,14 @@ void TestAboutDialog::initTestCase()
 
 void TestAboutDialog::init()
 {
-    endpoint.emplace(server.url(), server.clientConfiguration());
+    route.emplace(server.proxy(), server.clientConfiguration());
     browser.emplace(QStringList{QStringLiteral("https"), QStringLiteral("http")});
 }
 
 void TestAboutDialog::cleanup()
 {
     browser.reset();
-    endpoint.reset();
+    route.reset();
 }
 
 void TestAboutDialog::cardReadsTopToBottom()

@@ -2,6 +2,7 @@
 // presets, messages, view, output show/hide and the preview.
 
 #include "controlfixture.h"
+#include "cueplayer.h"
 #include "testsupport.h"
 #include "wavfile.h"
 
@@ -16,6 +17,14 @@
 #include <QSpinBox>
 
 #include <limits>
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 class TestControlBehaviour : public QObject
 {
@@ -38,6 +47,10 @@ private slots:
     void silentCue_data();
     void silentCue();
     void testButtonRestartsSound();
+    void cueLoadedAhead_data();
+    void cueLoadedAhead();
+    void soundPathThatBlocks_data();
+    void soundPathThatBlocks();
     void transportButtonsAroundAutomaticStop();
     void blinkAtZero();
     void blinkDisabledStaysLit();
@@ -74,8 +87,8 @@ void expire(TimerEngine &engine)
 // Counts each start of the cue player (a change into the playing state).
 struct PlayCounter
 {
-    explicit PlayCounter(QMediaPlayer *player)
-        : spy(player, &QMediaPlayer::playbackStateChanged)
+    explicit PlayCounter(CuePlayer *player)
+        : spy(player, &CuePlayer::playbackStateChanged)
     {}
     int plays()
     {
@@ -87,6 +100,76 @@ struct PlayCounter
     }
     QSignalSpy spy;
 };
+
+// Answers the next sound file dialog as the operator would, so no test
+// waits: chooses `path`, or cancels when it is empty.
+void answerSoundDialog(QObject *context, const QString &path)
+{
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->deleteLater();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Sound File"));
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    poll->start(10);
+}
+
+bool hasLabel(const ControlFixture &f, const QString &text)
+{
+    const QList<QLabel *> labels = f.control->findChildren<QLabel *>();
+    return std::any_of(labels.cbegin(), labels.cend(),
+                       [&](const QLabel *l) { return l->text() == text; });
+}
+
+#ifdef Q_OS_UNIX
+// Watches a named pipe from a thread of its own: whoever opens it for reading
+// blocks until a writer comes, so the watch opens the write end as soon as
+// that is possible. This frees a reader stuck in open() and tells the test
+// that somebody opened the pipe.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &path)
+        : path(QFile::encodeName(path))
+        , thread([this] { run(); })
+    {}
+    ~PipeWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+    Q_DISABLE_COPY_MOVE(PipeWatch)
+
+    bool opened() const { return wasOpened; }
+
+private:
+    void run()
+    {
+        while (!stop) {
+            // Without a reader this fails at once (ENXIO) and blocks nobody.
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                wasOpened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const QByteArray path;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wasOpened{false};
+    std::thread thread;
+};
+#endif
 
 // Runs one expiry of a timer's handler without waiting for it.
 void fire(QTimer *timer)
@@ -285,7 +368,7 @@ void TestControlBehaviour::cuePlaysOncePerArrival()
         s.presets = {1, 300};
         s.defaultDuration = 1;
     });
-    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+    PlayCounter counter(f.control->findChild<CuePlayer *>());
     f.control->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
 
@@ -340,7 +423,7 @@ void TestControlBehaviour::cueNotReplayedByRearmAtZero()
         s.overtimeEnabled = how != QLatin1String("stop");
         s.defaultDuration = 1;
     });
-    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+    PlayCounter counter(f.control->findChild<CuePlayer *>());
 
     if (how == QLatin1String("set")) {
         spin(f, " min")->setValue(0);
@@ -389,7 +472,7 @@ void TestControlBehaviour::silentCue()
         s.soundFilePath = file.isEmpty() ? QString() : dir.filePath(file);
         s.defaultDuration = 1;
     });
-    auto *player = f.control->findChild<QMediaPlayer *>();
+    auto *player = f.control->findChild<CuePlayer *>();
     PlayCounter counter(player);
     f.engine.start();
     expire(f.engine);
@@ -406,7 +489,7 @@ void TestControlBehaviour::silentCue()
 void TestControlBehaviour::testButtonRestartsSound()
 {
     ControlFixture f([&](AppSettings &s) { s.soundFilePath = wav; });
-    PlayCounter counter(f.control->findChild<QMediaPlayer *>());
+    PlayCounter counter(f.control->findChild<CuePlayer *>());
     QPushButton *test = f.button(QStringLiteral("Test"));
     QTest::mouseClick(test, Qt::LeftButton);
     QTest::mouseClick(test, Qt::LeftButton);
@@ -414,9 +497,96 @@ void TestControlBehaviour::testButtonRestartsSound()
     QCOMPARE(counter.plays(), 2);
 
     ControlFixture none;
-    PlayCounter silent(none.control->findChild<QMediaPlayer *>());
+    PlayCounter silent(none.control->findChild<CuePlayer *>());
     QTest::mouseClick(none.button(QStringLiteral("Test")), Qt::LeftButton);
     QCOMPARE(silent.plays(), 0);
+}
+
+void TestControlBehaviour::cueLoadedAhead_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("armed, 5 s before zero") << true << false << 5 << true;
+    QTest::newRow("armed, 6 s before zero") << true << false << 6 << false;
+    QTest::newRow("cue off") << false << false << 5 << false;
+    QTest::newRow("counting up") << true << true << 5 << false;
+}
+
+// An armed countdown opens the audio device and loads the file a few seconds
+// before zero, so the cue is not late; until then, and with the cue off,
+// there is no media player at all.
+void TestControlBehaviour::cueLoadedAhead()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, countUp);
+    QFETCH(int, remaining);
+    QFETCH(bool, loaded);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = enabled;
+        s.soundFilePath = wav;
+        s.defaultDuration = countUp ? 0 : remaining + 1;
+    });
+    f.engine.setCountUp(countUp);
+    f.engine.start();
+    for (int i = 0; i < (countUp ? remaining : 1); ++i)
+        expire(f.engine);
+    QCOMPARE(f.engine.remaining(), remaining);
+
+    const auto *player = f.control->findChild<QMediaPlayer *>();
+    QCOMPARE(player != nullptr, loaded);
+    if (player)
+        QCOMPARE(player->source(), QUrl::fromLocalFile(wav));
+}
+
+void TestControlBehaviour::soundPathThatBlocks_data()
+{
+    QTest::addColumn<bool>("browse");
+
+    QTest::newRow("stored at start") << false;
+    QTest::newRow("chosen with Browse") << true;
+}
+
+// A named pipe as the sound file: opening it would block until somebody
+// writes, so the program must never open it, neither at start nor after
+// Browse…, neither for the cue at zero nor for the test button. It stays
+// silent as a missing file does and keeps the path the operator chose.
+void TestControlBehaviour::soundPathThatBlocks()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, browse);
+
+    const QString pipe = dir.filePath(QStringLiteral("pipe.wav"));
+    QFile::remove(pipe);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const PipeWatch watch(pipe);
+
+    ControlFixture f([&](AppSettings &s) {
+        s.soundEnabled = true;
+        s.soundFilePath = browse ? QString() : pipe;
+        s.defaultDuration = 3;
+    });
+    if (browse) {
+        answerSoundDialog(this, pipe);
+        QTest::mouseClick(f.button(QStringLiteral("Browse\u2026")), Qt::LeftButton);
+    }
+    PlayCounter counter(f.control->findChild<CuePlayer *>());
+    QTest::mouseClick(f.button(QStringLiteral("Test")), Qt::LeftButton);
+    f.engine.start();
+    for (int i = 0; i < 3; ++i)
+        expire(f.engine); // 2 and 1 load the cue ahead, 0 plays it
+    QTest::qWait(200);
+
+    QVERIFY2(!watch.opened(), "the sound cue opened a named pipe");
+    QCOMPARE(counter.plays(), 0);
+    QVERIFY(hasLabel(f, QStringLiteral("pipe.wav")));
+    QCOMPARE(f.settings.soundFilePath, pipe);
+#else
+    QSKIP("named pipes are a Unix matter");
+#endif
 }
 
 void TestControlBehaviour::transportButtonsAroundAutomaticStop()
@@ -608,29 +778,12 @@ void TestControlBehaviour::browseSoundFile()
     QFETCH(bool, choose);
 
     ControlFixture f;
-    auto *player = f.control->findChild<QMediaPlayer *>();
-    // Answer the file dialog as the operator would, so no test waits.
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, choose, this] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->deleteLater();
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Sound File"));
-        if (choose) {
-            dialog->selectFile(wav);
-            static_cast<QDialog *>(dialog)->accept();
-        } else {
-            dialog->reject();
-        }
-    });
-    poll->start(10);
+    const CuePlayer *player = f.control->findChild<CuePlayer *>();
+    answerSoundDialog(this, choose ? wav : QString());
     QTest::mouseClick(f.button(QStringLiteral("Browse\u2026")), Qt::LeftButton);
 
-    const QList<QLabel *> labels = f.control->findChildren<QLabel *>();
     const QString shown = choose ? QStringLiteral("cue.wav") : QStringLiteral("No file selected");
-    QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
-                        [&](const QLabel *l) { return l->text() == shown; }));
+    QVERIFY(hasLabel(f, shown));
     QCOMPARE(player->source(), choose ? QUrl::fromLocalFile(wav) : QUrl());
     AppSettings reread;
     reread.load();

@@ -2,6 +2,7 @@
 
 #include "appstylesheet.h"
 #include "controlfixture.h"
+#include "cueplayer.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -251,10 +252,12 @@ void TestControlWindow::soundRow()
                                    [&](const QLabel *l) { return l->text() == label; });
     QVERIFY(found);
     QCOMPARE(f.control->findChild<QCheckBox *>()->isChecked(), enabled);
-    const QMediaPlayer *player = f.control->findChild<QMediaPlayer *>();
+    const CuePlayer *player = f.control->findChild<CuePlayer *>();
     QCOMPARE(player->source().isEmpty(), path.isEmpty());
     if (!path.isEmpty())
         QCOMPARE(player->source(), QUrl::fromLocalFile(path));
+    // No media player and no audio device until the cue first plays.
+    QVERIFY(!f.control->findChild<QMediaPlayer *>());
 }
 
 void TestControlWindow::initialLabelShowsEngineValue()

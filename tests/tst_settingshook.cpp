@@ -3,6 +3,7 @@
 // strip and the shortcuts.
 
 #include "controlfixture.h"
+#include "cueplayer.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
 #include "testsupport.h"
@@ -232,7 +233,7 @@ void TestSettingsHook::redrawAtZeroDoesNotReplayCue()
         s.soundEnabled = true;
         s.soundFilePath = wav;
     });
-    QSignalSpy states(f.control->findChild<QMediaPlayer *>(), &QMediaPlayer::playbackStateChanged);
+    QSignalSpy states(f.control->findChild<CuePlayer *>(), &CuePlayer::playbackStateChanged);
     auto plays = [&states] {
         QCoreApplication::processEvents();
         return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <memory>
@@ -60,10 +61,15 @@ private slots:
     void upToDateFromButton();
     void announcement_data();
     void announcement();
+    void longNotesStayOnScreen_data();
+    void longNotesStayOnScreen();
     void failuresStaySilent_data();
     void failuresStaySilent();
     void unreachableStaysSilent_data();
     void unreachableStaysSilent();
+    void answerSizeIsBounded_data();
+    void answerSizeIsBounded();
+    void stalledServerTimesOut();
     void download_data();
     void download();
     void requestNamesTheProgram();
@@ -72,7 +78,8 @@ private slots:
 
 private:
     TestHttpsServer server;
-    std::optional<Updater::TestEndpoint> endpoint;
+    std::optional<UpdateRoute> route;
+    QSslConfiguration systemTrust;
     std::unique_ptr<UrlRecorder> browser;
 };
 
@@ -80,13 +87,14 @@ void TestUpdater::initTestCase()
 {
     // Nothing may leave this machine, whatever the environment says.
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    systemTrust = QSslConfiguration::defaultConfiguration();
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
 }
 
 void TestUpdater::init()
 {
-    endpoint.emplace(server.url(), server.clientConfiguration());
+    route.emplace(server.proxy(), server.clientConfiguration());
     browser = std::make_unique<UrlRecorder>(
         QStringList{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
     server.clearRequests();
@@ -95,7 +103,7 @@ void TestUpdater::init()
 void TestUpdater::cleanup()
 {
     browser.reset();
-    endpoint.reset();
+    route.reset();
 }
 
 void TestUpdater::versions_data()
@@ -113,6 +121,8 @@ void TestUpdater::versions_data()
     QTest::newRow("older") << "1.1.3" << QList<int>{1, 1, 3} << false;
     QTest::newRow("older minor, larger patch") << "1.0.99" << QList<int>{1, 0, 99} << false;
     QTest::newRow("letter prefix") << "v2.0.0" << QList<int>{0, 0, 0} << false;
+    QTest::newRow("blanks and a plus sign") << " 1. 2 .+3" << QList<int>{1, 2, 3} << true;
+    QTest::newRow("pre-release suffix") << "1.1.5-rc1" << QList<int>{1, 1, 0} << false;
     QTest::newRow("empty") << "" << QList<int>{0, 0, 0} << false;
     QTest::newRow("largest 32-bit part")
         << "1.1.2147483647" << QList<int>{1, 1, 2147483647} << true;
@@ -159,33 +169,47 @@ void TestUpdater::announcement_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("shownHeadline"); // first line of the text
+    QTest::addColumn<QString>("shownNotes");
 
-    QTest::newRow("plain notes") << "1.2.0"
-                                 << "Faster start-up."
-                                 << "Tessarin 1.2.0 is available";
-    QTest::newRow("notes with tags")
-        << "1.2.0"
-        << "<b>Bold</b> and <a href=\"https://example.invalid/\">a link</a>"
-        << "Tessarin 1.2.0 is available";
-    QTest::newRow("notes with ampersand") << "1.2.0"
-                                          << "Fixes & more"
-                                          << "Tessarin 1.2.0 is available";
-    QTest::newRow("notes with typed entity") << "1.2.0"
-                                             << "Use &lt;Space&gt; to start"
-                                             << "Tessarin 1.2.0 is available";
-    QTest::newRow("notes on several lines") << "1.2.0"
-                                            << "New clock view\nSharper output text\nFixes & more"
-                                            << "Tessarin 1.2.0 is available";
-    QTest::newRow("no notes") << "1.2.0"
-                              << ""
-                              << "Tessarin 1.2.0 is available";
+    const QString headline = QStringLiteral("Tessarin 1.2.0 is available");
+    auto notesRow = [&](const char *name, const QString &notes, const QString &shown) {
+        QTest::newRow(name) << "1.2.0" << notes << headline << shown;
+    };
+    auto literalNotes = [&](const char *name, const QString &notes) {
+        notesRow(name, notes, notes);
+    };
+    literalNotes("plain notes", QStringLiteral("Faster start-up."));
+    literalNotes("notes with tags",
+                 QStringLiteral("<b>Bold</b> and <a href=\"https://example.invalid/\">a link</a>"));
+    literalNotes("notes with ampersand", QStringLiteral("Fixes & more"));
+    literalNotes("notes with typed entity", QStringLiteral("Use &lt;Space&gt; to start"));
+    literalNotes("notes on several lines",
+                 QStringLiteral("New clock view\nSharper output text\nFixes & more"));
+    literalNotes("indented items",
+                 QStringLiteral("Changes:\n  - indented item\n      - deeper item"));
+    literalNotes("runs of blanks", QStringLiteral("Column   one    two"));
+    literalNotes("blank line between paragraphs", QStringLiteral("First.\n\nSecond."));
+    literalNotes("notes of 4000 characters", QString(4000, QLatin1Char('n')));
+    notesRow("notes beyond 4000 characters", QString(4001, QLatin1Char('n')),
+             QString(4000, QLatin1Char('n')) + QChar(0x2026));
+    notesRow("cut never splits a character",
+             QString(3999, QLatin1Char('n')) + QString::fromUtf8("\xF0\x9F\x8E\xAC") +
+                 QStringLiteral("tail"),
+             QString(3999, QLatin1Char('n')) + QChar(0x2026));
+    literalNotes("no notes", QString());
+
+    const QString longest = QStringLiteral("1.2.") + QString(60, QLatin1Char('0'));
+    QTest::newRow("version of 64 characters")
+        << longest << "" << QStringLiteral("Tessarin %1 is available").arg(longest) << "";
     QTest::newRow("version with markup")
         << "9.0 <a href=\"https://example.invalid/\">get it</a>"
         << ""
-        << "Tessarin 9.0 <a href=\"https://example.invalid/\">get it</a> is available";
+        << "Tessarin 9.0 <a href=\"https://example.invalid/\">get it</a> is available"
+        << "";
     QTest::newRow("version with a placeholder") << "2.0 %2"
                                                 << ""
-                                                << "Tessarin 2.0 %2 is available";
+                                                << "Tessarin 2.0 %2 is available"
+                                                << "";
 }
 
 // Checks what the box really displays, not the strings handed to it.
@@ -194,6 +218,7 @@ void TestUpdater::announcement()
     QFETCH(QString, version);
     QFETCH(QString, notes);
     QFETCH(QString, shownHeadline);
+    QFETCH(QString, shownNotes);
 
     server.respond(200, releaseBody(version, QStringLiteral("https://quillmark.example/"), notes));
     const MessageBoxWatcher boxes(QStringLiteral("Later"));
@@ -207,11 +232,39 @@ void TestUpdater::announcement()
     QVERIFY(box.textIsRich);
     QCOMPARE(box.text, shownHeadline + QStringLiteral("\nYou have 1.1.4."));
     QCOMPARE(box.hasInformative, !notes.isEmpty());
-    QCOMPARE(box.informative, notes);
+    QCOMPARE(box.informative, shownNotes);
     QCOMPARE(box.buttons, QStringList({QStringLiteral("Download"), QStringLiteral("Later")}));
     QCOMPARE(box.roles, QList({QMessageBox::AcceptRole, QMessageBox::RejectRole}));
+    QVERIFY(box.height <= box.screenHeight);
     QVERIFY(browser->opened.isEmpty());
     keepPicture(box.image, QStringLiteral("announcement-") +
+                               QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+}
+
+void TestUpdater::longNotesStayOnScreen_data()
+{
+    QTest::addColumn<QString>("notes");
+
+    QTest::newRow("many short lines") << QStringLiteral("line\n").repeated(800);
+    QTest::newRow("one long paragraph") << QStringLiteral("word ").repeated(800);
+}
+
+// However the notes are laid out, the box and its buttons stay within the
+// screen, and the notes are shown from their beginning.
+void TestUpdater::longNotesStayOnScreen()
+{
+    QFETCH(QString, notes);
+
+    server.respond(200, releaseBody(QStringLiteral("1.2.0"), QString(), notes));
+    const MessageBoxWatcher boxes(QStringLiteral("Later"));
+    QVERIFY(runCheck(true));
+
+    QCOMPARE(boxes.shown().size(), 1);
+    const MessageBoxWatcher::Shown &box = boxes.shown().first();
+    QVERIFY2(box.height <= box.screenHeight,
+             qPrintable(QStringLiteral("%1 > %2").arg(box.height).arg(box.screenHeight)));
+    QVERIFY(box.informative.startsWith(notes.left(40)));
+    keepPicture(box.image, QStringLiteral("announcement-long-") +
                                QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
 }
 
@@ -231,6 +284,10 @@ void TestUpdater::failuresStaySilent_data()
     QTest::newRow("version is a number") << 200 << releaseBody(9);
     QTest::newRow("version empty") << 200 << releaseBody(QString());
     QTest::newRow("empty body") << 200 << QByteArray();
+    QTest::newRow("version of 65 characters")
+        << 200 << releaseBody(QString(QStringLiteral("9.0.") + QString(61, QLatin1Char('0'))));
+    QTest::newRow("version of 1.6 MB")
+        << 200 << releaseBody(QString(QStringLiteral("9.0.") + QString(1600000, QLatin1Char('0'))));
 }
 
 // Nothing is said about a failed check, even when the operator asked.
@@ -259,14 +316,71 @@ void TestUpdater::unreachableStaysSilent()
     QFETCH(bool, refused);
 
     server.respond(200, releaseBody(QStringLiteral("9.0.0")));
+    route.reset();
     if (refused)
-        endpoint.emplace(TestHttpsServer::closedPortUrl(), server.clientConfiguration());
+        route.emplace(TestHttpsServer::closedPortProxy(), server.clientConfiguration());
     else
-        endpoint.emplace(server.url(), QSslConfiguration::defaultConfiguration());
+        route.emplace(server.proxy(), systemTrust);
     const MessageBoxWatcher boxes;
     QVERIFY(runCheck(false));
     QCOMPARE(boxes.shown().size(), 0);
     QCOMPARE(server.requests().size(), 0);
+}
+
+void TestUpdater::answerSizeIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<qint64>("fill");
+    QTest::addColumn<bool>("declareLength");
+    QTest::addColumn<bool>("announced");
+
+    constexpr qint64 kMiB = 1024 * 1024;
+    constexpr qint64 kEndless = 64 * kMiB; // far more than anybody may read
+    // A newer version whose document the blanks behind it keep valid JSON.
+    const QByteArray newer = releaseBody(QStringLiteral("9.0.0"));
+    QTest::newRow("endless body") << QByteArray("not JSON") << kEndless << false << false;
+    QTest::newRow("endless body, length declared")
+        << QByteArray("not JSON") << kEndless << true << false;
+    QTest::newRow("newer version, 1 MiB in all") << newer << kMiB - newer.size() << false << true;
+    QTest::newRow("newer version, one byte beyond 1 MiB")
+        << newer << kMiB - newer.size() + 1 << false << false;
+}
+
+// Reading stops past 1 MiB: an endless answer ends the check silently and
+// the server gets to send little more than that.
+void TestUpdater::answerSizeIsBounded()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(qint64, fill);
+    QFETCH(bool, declareLength);
+    QFETCH(bool, announced);
+
+    server.respondStream(prefix, fill, declareLength);
+    const MessageBoxWatcher boxes(QStringLiteral("Later"));
+    QVERIFY(runCheck(false));
+    QCOMPARE(boxes.shown().size(), announced ? 1 : 0);
+    QVERIFY2(server.streamedBytes() < 16 * 1024 * 1024,
+             qPrintable(QString::number(server.streamedBytes())));
+}
+
+// A server that sends its headers and then nothing: the request carries a
+// transfer time-out, and its expiry (an abort, as Qt ends a timed-out
+// transfer) ends the check without a word.
+void TestUpdater::stalledServerTimesOut()
+{
+    server.respondStream(QByteArray(), -1);
+    const MessageBoxWatcher boxes;
+    QPointer<Updater> updater = new Updater;
+    updater->checkForUpdates(false);
+    QTRY_COMPARE(server.requests().size(), 1);
+    auto *reply = updater->findChild<QNetworkReply *>();
+    QVERIFY(reply);
+    QCOMPARE(reply->request().transferTimeout(), 30000);
+    QTest::qWait(100);
+    QVERIFY(!updater.isNull()); // still waiting for the body
+    reply->abort();
+    QTRY_VERIFY(updater.isNull());
+    QCOMPARE(boxes.shown().size(), 0);
 }
 
 void TestUpdater::download_data()
@@ -315,6 +429,13 @@ void TestUpdater::requestNamesTheProgram()
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.path, QByteArray("/api/versions.json"));
     QCOMPARE(request.headers.value("user-agent"), QByteArray("Tessarin/1.1.4"));
+    // Everything else the request carries is Qt's own; docs/updates.md
+    // lists it.
+    QCOMPARE(request.headers.keys(), QList<QByteArray>({"accept-encoding", "accept-language",
+                                                        "connection", "host", "user-agent"}));
+    const QUrl address(QStringLiteral(TESSARIN_UPDATE_URL));
+    QCOMPARE(request.headers.value("host"), address.host().toUtf8());
+    QCOMPARE(server.tunnels(), QList<QByteArray>{address.host().toUtf8() + ":443"});
 }
 
 // The sample that docs/updates.md tells publishers to copy.

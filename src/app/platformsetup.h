@@ -3,8 +3,8 @@
 namespace PlatformSetup {
 
 // Qt 6.4 ships an FFmpeg media backend that crashes on machines without an
-// audio device; pin the GStreamer one unless the user chose a backend.
-// Must run before the application object exists.
+// audio device; on Linux, pin the GStreamer one unless the user chose a
+// backend. Must run before the application object exists.
 void selectMediaBackend();
 
 // The program's names, window icon and desktop entry, right after the

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstylesheet.h"
+#include "cueplayer.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "savereporter.h"
@@ -11,7 +12,6 @@
 #include "visibilitywatcher.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -90,12 +89,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     setMinimumSize(480, 420);
     qApp->setStyleSheet(appStyleSheet());
 
-    player = new QMediaPlayer(this);
-    audioOutput = new QAudioOutput(this);
-    player->setAudioOutput(audioOutput);
-    audioOutput->setVolume(1.0f);
-    if (!settings->soundFilePath.isEmpty())
-        player->setSource(QUrl::fromLocalFile(settings->soundFilePath));
+    cuePlayer = new CuePlayer(this);
+    cuePlayer->setFile(settings->soundFilePath);
 
     buildUi();
     // Open large enough to show the whole panel where the screen allows.
@@ -202,7 +197,12 @@ void ControlWindow::onTimerTick(int seconds)
 // once per arrival at zero, even when a stop or a "Set" re-arms it there.
 void ControlWindow::playCueIfDue(int seconds)
 {
-    if (seconds != 0 || cuePlayed || !settings->soundEnabled || !player->source().isValid())
+    // The audio device is opened and the file loaded a few seconds ahead,
+    // so the cue starts on time at zero.
+    constexpr int kPrepareSeconds = 5;
+    if (seconds > 0 && seconds <= kPrepareSeconds && settings->soundEnabled && !engine->isCountUp())
+        cuePlayer->prepare();
+    if (seconds != 0 || cuePlayed || !settings->soundEnabled || !cuePlayer->hasSource())
         return;
     cuePlayed = true;
     playCueFromStart();
@@ -210,8 +210,7 @@ void ControlWindow::playCueIfDue(int seconds)
 
 void ControlWindow::playCueFromStart()
 {
-    player->stop();
-    player->play();
+    cuePlayer->play();
 }
 
 void ControlWindow::updateBlink(int seconds)
@@ -367,12 +366,12 @@ void ControlWindow::browseSoundFile()
     settings->soundFilePath = path;
     saver->save();
     soundFileLabel->setText(QFileInfo(path).fileName());
-    player->setSource(QUrl::fromLocalFile(path));
+    cuePlayer->setFile(path);
 }
 
 void ControlWindow::testSound()
 {
-    if (player->source().isValid())
+    if (cuePlayer->hasSource())
         playCueFromStart();
 }
 

@@ -5,14 +5,13 @@
 #include <memory>
 
 class AppSettings;
+class CuePlayer;
 class OutputWindow;
-class QAudioOutput;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QMediaPlayer;
 class QPushButton;
 class QShortcut;
 class QSpinBox;
@@ -110,8 +109,7 @@ private:
     QPushButton *viewBothBtn = nullptr;
     QLineEdit *messageEdit = nullptr;
     QPushButton *outputToggleBtn = nullptr;
-    QMediaPlayer *player = nullptr;
-    QAudioOutput *audioOutput = nullptr;
+    CuePlayer *cuePlayer = nullptr;
     QLabel *soundFileLabel = nullptr;
     QCheckBox *soundCheck = nullptr;
     bool cuePlayed = false;

@@ -6,8 +6,6 @@
 
 class QCoreApplication;
 class QNetworkReply;
-class QSslConfiguration;
-class QUrl;
 
 // One update check: asks the versions document once, tells the operator
 // about a newer version and deletes itself.
@@ -25,17 +23,6 @@ public:
     // `app`: if the program ends first, no request is made.
     static Updater *scheduleStartupCheck(QCoreApplication *app);
 
-    // For tests only; the program never makes one. While it lives, every
-    // check asks `url` instead of the built-in address and trusts what `ssl`
-    // trusts, so a test can answer from a local server.
-    class TestEndpoint final
-    {
-    public:
-        TestEndpoint(const QUrl &url, const QSslConfiguration &ssl);
-        ~TestEndpoint();
-        Q_DISABLE_COPY_MOVE(TestEndpoint)
-    };
-
 private slots:
     void onReply(QNetworkReply *reply);
 
@@ -43,6 +30,6 @@ private:
     void showUpToDate() const;
     void announce(const QString &version, const QString &downloadUrl, const QString &notes) const;
 
-    QNetworkAccessManager manager;
+    QNetworkAccessManager manager; // a child, so the reply in flight can be found
     bool silent = true;
 };
