@@ -369,7 +369,7 @@ void TestShowKeys::announcementPassesSpace()
 {
     ControlFixture f;
     showActive(f.control.get());
-    const Updater::TestEndpoint endpoint(server.url(), server.clientConfiguration());
+    const UpdateRoute route(server.proxy(), server.clientConfiguration());
     const UrlRecorder browser(
         QStringList{QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")});
     const QJsonObject release{
