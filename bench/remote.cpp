@@ -63,21 +63,30 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs the main thread's event loop until `done` or `ms` pass; it sleeps
-// between events as the program's own loop does.
+// Runs the main thread's event loop for `ms`, or until `done` (checked every
+// 5 ms). A plain wait adds no timer of its own: a loop that wakes often
+// polls every open socket each time and would inflate what it measures.
 void spin(const std::function<bool()> &done, int ms)
 {
     QEventLoop loop;
     QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+    if (done) {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+            if (done())
+                loop.quit();
+        });
         if (done())
-            loop.quit();
-    });
+            return;
+        poll.start();
+    }
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start();
-    if (!done())
-        loop.exec();
+    loop.exec();
+}
+
+void wait(int ms)
+{
+    spin({}, ms);
 }
 
 // The clients, living on their own thread.
@@ -212,18 +221,18 @@ int main(int argc, char **argv)
     auto openClients = [&] {
         QMetaObject::invokeMethod(farm, [farm, url] { farm->open(url, kClients); });
         spin([farm] { return farm->connected == kClients; }, 10000);
-        spin([] { return false; }, 300);
+        wait(300);
     };
     auto closeClients = [&] {
         QMetaObject::invokeMethod(
             farm, [farm] { farm->closeAll(); }, Qt::BlockingQueuedConnection);
-        spin([] { return false; }, 300);
+        wait(300);
     };
     auto countdownCpu = [&] {
         engine.reset();
         engine.start();
         const double start = threadCpuMs();
-        spin([] { return false; }, seconds * 1000);
+        wait(seconds * 1000);
         engine.pause();
         return threadCpuMs() - start;
     };
@@ -243,9 +252,9 @@ int main(int argc, char **argv)
         tickAt.clear();
         for (int i = 0; i < kTicks; ++i) {
             engine.addSeconds(-1);
-            spin([] { return false; }, 20);
+            wait(20);
         }
-        spin([] { return false; }, 200);
+        wait(200);
         std::vector<double> latencies;
         {
             QMutexLocker lock(&farm->mutex);
