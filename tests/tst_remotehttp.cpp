@@ -542,6 +542,17 @@ void TestRemoteHttp::serviceReportsStatus()
     QCOMPARE(client->send("GET", "/api/state").status, 200);
     QVERIFY(changed.isEmpty());
 
+    // Switched on without a key (a hand-edited store): closed, and it says so.
+    RemoteSettings keyless = rekeyed;
+    keyless.key.clear();
+    service->apply(keyless);
+    QVERIFY(service->httpPorts().isEmpty());
+    QVERIFY(service->httpStatus().value(0).startsWith(QStringLiteral("No access key")));
+    service->apply(rekeyed);
+    client->port = service->httpPorts().value(0); // port 0 picked a new one
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
+    changed.clear();
+
     // Switched off: no status, no link, nothing listening.
     rekeyed.enabled = false;
     service->apply(rekeyed);
@@ -550,7 +561,7 @@ void TestRemoteHttp::serviceReportsStatus()
     QVERIFY(service->httpPorts().isEmpty());
     QCOMPARE(changed.size(), 1);
     QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
+    probe.connectToHost(QHostAddress::LocalHost, client->port);
     QVERIFY(!probe.waitForConnected(1000));
 }
 

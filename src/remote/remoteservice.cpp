@@ -48,9 +48,14 @@ void RemoteService::apply(const RemoteSettings &settings)
 
 void RemoteService::applyHttp(const RemoteSettings &settings)
 {
-    const bool wanted = settings.enabled && RemoteSettings::isValidKey(settings.key);
-    if (!wanted) {
+    if (!settings.enabled) {
         stopHttp();
+        return;
+    }
+    // Never a server that anyone may use: without a key it stays closed.
+    if (!RemoteSettings::isValidKey(settings.key)) {
+        stopHttp();
+        setHttpLines({QStringLiteral("No access key: press New Key, then OK")});
         return;
     }
     const bool sameSocket = http && settings.port == current.port &&
