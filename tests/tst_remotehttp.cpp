@@ -396,6 +396,11 @@ void TestRemoteHttp::connectionsAreLimited()
     QTRY_VERIFY(service->httpServer()->listeners().constFirst()->openConnections() <
                 BoundedTcpServer::kMaxConnections);
     QCOMPARE(client->send("GET", "/api/state").status, 200);
+
+    // Closed connections are gone, not kept as dead sockets.
+    open.clear();
+    BoundedTcpServer *listener = service->httpServer()->listeners().constFirst();
+    QTRY_VERIFY(listener->findChildren<QTcpSocket *>().size() <= 2);
 }
 
 void TestRemoteHttp::idleAndSlowClientsAreClosed()
