@@ -65,7 +65,8 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
         http->broadcastState();
         return;
     }
-    stopHttp();
+    delete http; // a restart: the status changes once, below
+    http = nullptr;
 
     http = new RemoteHttpServer(target, this);
     http->setKey(settings.key);
