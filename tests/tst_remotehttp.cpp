@@ -73,6 +73,7 @@ private slots:
     void webSocketRunsActions();
     void webSocketRefusesBadInput();
     void webSocketNeedsKey();
+    void brokenHandshakeIsClosed();
 
     void serviceReportsStatus();
     void busyPortIsReported();
@@ -524,6 +525,21 @@ void TestRemoteHttp::webSocketNeedsKey()
     QVERIFY(connected.isEmpty());
     QVERIFY(received.isEmpty());
     QCOMPARE(service->httpServer()->webSocketCount(), 0);
+}
+
+void TestRemoteHttp::brokenHandshakeIsClosed()
+{
+    // The right key but no WebSocket handshake fields.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Authorization: Bearer " +
+                 client->key.toUtf8() + "\r\n\r\n");
+    readUntilClosed(socket);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(service->httpServer()->webSocketCount(), 0);
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
 }
 
 void TestRemoteHttp::serviceReportsStatus()
