@@ -8,6 +8,7 @@ packages=(
     # Qt's CMake files look for it and print "Could NOT find XKB" without it.
     libxkbcommon-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
+    qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6 curl
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick

@@ -24,7 +24,7 @@ class TestSettingsDialog : public QObject
 private slots:
     void init() { TestSupport::clearStore(); }
 
-    void showsFiveTabs();
+    void showsTabsInOrder();
     void togglesWriteTheirFields_data();
     void togglesWriteTheirFields();
     void outOfRangeValuesAreClamped_data();
@@ -81,7 +81,7 @@ protected:
 
 } // namespace
 
-void TestSettingsDialog::showsFiveTabs()
+void TestSettingsDialog::showsTabsInOrder()
 {
     AppSettings record;
     SettingsDialog dialog(&record, nullptr);
@@ -89,9 +89,10 @@ void TestSettingsDialog::showsFiveTabs()
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
+    // The show's five tabs in their order; the remote control's after them.
     QCOMPARE(titles, QStringList({QStringLiteral("Clock"), QStringLiteral("Colors"),
                                   QStringLiteral("Fonts"), QStringLiteral("Timer"),
-                                  QStringLiteral("Shortcuts")}));
+                                  QStringLiteral("Shortcuts"), QStringLiteral("Remote")}));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.minimumWidth(), 420);
 }
@@ -148,7 +149,7 @@ void TestSettingsDialog::togglesWriteTheirFields()
     QCOMPARE(boolField(record, key), !recordValue);
     QCOMPARE(stored(key).toBool(), !recordValue);
     if (key == QLatin1String("clock24hr")) {
-        const auto radios = dialog.findChildren<QRadioButton *>();
+        const auto radios = page(&dialog, ClockTab)->findChildren<QRadioButton *>();
         QCOMPARE(radios.size(), 2);
         QVERIFY(radios.at(0)->isChecked() != radios.at(1)->isChecked());
     }

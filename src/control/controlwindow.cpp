@@ -6,6 +6,7 @@
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "savereporter.h"
+#include "remoteservice.h"
 #include "settingsdialog.h"
 #include "showkeyfilter.h"
 #include "timerengine.h"
@@ -439,6 +440,10 @@ void ControlWindow::openSettings()
     SettingsDialog dialog(settings, this);
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
     connect(&dialog, &SettingsDialog::saveFailed, saver, &SaveReporter::report);
+    if (remote) {
+        dialog.setRemoteService(remote);
+        connect(&dialog, &SettingsDialog::remoteSettingsChanged, remote, &RemoteService::apply);
+    }
     dialog.exec();
 }
 

@@ -18,6 +18,7 @@ class QSpinBox;
 class QTimer;
 class SaveReporter;
 class ShowKeyFilter;
+class RemoteService;
 class TimerEngine;
 
 // A label for a section of the control panel, shown in upper case; styled
@@ -40,6 +41,9 @@ public:
     ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
                   QWidget *parent = nullptr);
     ~ControlWindow() override;
+
+    // The remote control the settings dialog shows and applies; may stay unset.
+    void setRemoteService(RemoteService *service) { remote = service; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,6 +96,7 @@ private:
     TimerEngine *engine;
     OutputWindow *output;
     SaveReporter *saver = nullptr;
+    RemoteService *remote = nullptr;
 
     QLabel *timerPreview = nullptr;
     QSpinBox *minutesSpin = nullptr;

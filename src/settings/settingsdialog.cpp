@@ -1,6 +1,9 @@
 #include "settingsdialog.h"
 
 #include "appsettings.h"
+#include "remoteservice.h"
+#include "remotesettings.h"
+#include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
 
@@ -109,12 +112,20 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
         colors[i] = settings->*kColorFields[i].field;
 
     auto *tabs = new QTabWidget;
+    // Six tabs outgrow the narrowest dialog: it widens rather than hide tabs
+    // behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(buildClockTab(), QStringLiteral("Clock"));
     tabs->addTab(buildColorsTab(), QStringLiteral("Colors"));
     tabs->addTab(buildFontsTab(), QStringLiteral("Fonts"));
     tabs->addTab(buildTimerTab(), QStringLiteral("Timer"));
     tabs->addTab(buildShortcutsTab(), QStringLiteral("Shortcuts"));
     connect(tabs, &QTabWidget::currentChanged, this, &SettingsDialog::cancelCapture);
+    remotePage = new RemoteSettingsPage;
+    RemoteSettings remote;
+    remote.load();
+    remotePage->load(remote);
+    tabs->addTab(remotePage, QStringLiteral("Remote"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -330,8 +341,24 @@ void SettingsDialog::removePreset()
     qDeleteAll(selected);
 }
 
+void SettingsDialog::setRemoteService(RemoteService *service)
+{
+    auto show = [this, service] {
+        remotePage->setStatus(service->httpStatus(), service->webViewUrl());
+    };
+    show();
+    connect(service, &RemoteService::statusChanged, this, show);
+}
+
 void SettingsDialog::accept()
 {
+    // Checked first: a Remote tab that cannot be stored keeps the dialog open
+    // with nothing saved.
+    RemoteSettings remote;
+    remote.load();
+    if (!remotePage->store(remote))
+        return;
+
     settings->clock24hr = clock24Radio->isChecked();
     settings->clockShowSeconds = showSecondsBox->isChecked();
     settings->bgImagePath = imagePath;
@@ -350,9 +377,13 @@ void SettingsDialog::accept()
         settings->presets.append(presetList->item(row)->data(Qt::UserRole).toInt());
     writeShortcuts();
 
+    // Both groups live in one file: the show settings' save, written last,
+    // reports for the file as it stands.
+    remote.save();
     const AppSettings::SaveResult saved = settings->save();
     if (!saved.ok)
         emit saveFailed(saved);
     emit settingsChanged();
+    emit remoteSettingsChanged(remote);
     QDialog::accept();
 }

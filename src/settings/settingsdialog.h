@@ -9,6 +9,10 @@
 
 #include <array>
 
+class AppSettings;
+class RemoteService;
+class RemoteSettings;
+class RemoteSettingsPage;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -31,6 +35,9 @@ public:
     SettingsDialog(AppSettings *settings, QWidget *parent);
     ~SettingsDialog() override;
 
+    // Shows what the remote control reports on the Remote tab, live.
+    void setRemoteService(RemoteService *service);
+
     static constexpr int kColorCount = 6;
     static constexpr int kShortcutCount = 5;
 
@@ -38,6 +45,8 @@ signals:
     void settingsChanged();
     // OK wrote the record, but the store did not take it.
     void saveFailed(const AppSettings::SaveResult &result);
+    // OK saved the Remote tab's settings; the owner of the service applies them.
+    void remoteSettingsChanged(const RemoteSettings &settings);
 
 protected:
     bool event(QEvent *event) override;
@@ -77,6 +86,7 @@ private:
     void writeShortcuts();
 
     AppSettings *settings;
+    RemoteSettingsPage *remotePage = nullptr;
 
     QRadioButton *clock24Radio = nullptr;
     QRadioButton *clock12Radio = nullptr;
