@@ -9,6 +9,7 @@ packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick
+    chromium python3
     openssl desktop-file-utils appstream dpkg-dev file
 )
 
