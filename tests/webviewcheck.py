@@ -271,6 +271,13 @@ class Run:
             shutil.copy(path, self.keep)
         return path
 
+    def timer_box(self):
+        """The time's box as an ImageMagick crop, the bar and message left out."""
+        box = self.browser.eval("(() => { const r = document.getElementById('timer')"
+                                ".getBoundingClientRect(); return [r.width, r.height, r.left,"
+                                " r.top].map(Math.round); })()")
+        return "%dx%d+%d+%d" % tuple(box)
+
     def shown(self):
         return self.browser.eval(SHOWN)
 
@@ -321,15 +328,15 @@ class Run:
         now = self.wait_shown("the page shows the program's time", offline=False, timer="05:00")
         check(re.fullmatch(r"\d\d:\d\d:\d\d", now["clock"] or ""), "no clock: %s" % now)
         check(now["fill"] == "100%", "the bar is not full at the start: %s" % now)
-        normal = self.shot("webview-normal")
-        check(colour_count(normal, NORMAL) > 5000, "the time is not in the normal colour")
+        normal, box = self.shot("webview-normal"), self.timer_box()
+        check(colour_count(normal, NORMAL, box) > 5000, "the time is not in the normal colour")
         check(colour_count(normal, WARNING) == 0, "warning colour at the normal time")
 
         self.host.run("set", seconds=30)
         self.host.run("message", text="Questions from the floor")
         self.wait_shown("the warning time", timer="00:30", message="Questions from the floor")
-        warning = self.shot("webview-warning")
-        check(colour_count(warning, WARNING) > 5000, "the time is not in the warning colour")
+        warning, box = self.shot("webview-warning"), self.timer_box()
+        check(colour_count(warning, WARNING, box) > 5000, "the time is not in the warning colour")
         check(colour_count(warning, NORMAL) == 0, "normal colour at the warning time")
 
         # At zero the time blinks: lit in the critical colour, dark in the
@@ -337,8 +344,9 @@ class Run:
         self.host.run("set", seconds=0)
         self.wait_shown("the time at zero", timer="00:00")
         lit = dark = 0
+        box = self.timer_box()
         for i in range(12):
-            red = colour_count(self.shot("webview-critical-%d" % i), CRITICAL)
+            red = colour_count(self.shot("webview-critical-%d" % i), CRITICAL, box)
             lit += red > 5000
             dark += red == 0
             time.sleep(0.15)
@@ -392,7 +400,9 @@ class Run:
         now = self.wait_shown("the page notices the program is gone", offline=True,
                               status="Reconnecting…")
         check(now["timer"] == "00:42", "the last time is kept, dimmed: %s" % now)
-        self.shot("webview-reconnecting")
+        dimmed = self.shot("webview-reconnecting")
+        check(colour_count(dimmed, WARNING, self.timer_box()) == 0,
+              "the time still shows at full strength while the program is gone")
         time.sleep(1.0)  # the page retries meanwhile
         self.start_host()
         self.wait_shown("the page is back with the new program's state", offline=False,
