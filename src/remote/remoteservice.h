@@ -49,4 +49,5 @@ private:
     QString oscLine;
     QString webHost;
     quint16 listeningPort = 0;
+    bool httpComplete = false; // every address wanted listens
 };
