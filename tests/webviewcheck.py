@@ -7,7 +7,8 @@ would see: the texts (from --dump-dom and from the live page), the time's
 colour at normal, warning and critical (ImageMagick on screenshots), the
 blink at zero, the background image, that no line is wider or taller than
 the window from a phone to a 4K screen, the disconnected look while the
-program is gone and the reconnect after it is back, and the wrong key.
+program hangs or is gone and the reconnect after it is back, and the wrong
+key.
 
 Usage: webviewcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
@@ -19,6 +20,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -281,7 +283,7 @@ class Run:
     def shown(self):
         return self.browser.eval(SHOWN)
 
-    def wait_shown(self, what, **expected):
+    def wait_shown(self, what, timeout=TIMEOUT, **expected):
         def matches():
             try:
                 now = self.shown()
@@ -289,7 +291,7 @@ class Run:
                 return None  # the page is still loading
             return now if all(now[k] == v for k, v in expected.items()) else None
         try:
-            return wait_until(matches, what)
+            return wait_until(matches, what, timeout)
         except Failure:
             raise Failure("%s; the page shows %s" % (what, self.browser.eval(SHOWN)))
 
@@ -393,6 +395,21 @@ class Run:
         self.browser.resize(1280, 720)
         self.host.run("message/clear")
 
+    def check_hang(self):
+        # A program that hangs keeps its connections open but sends nothing:
+        # a running time must not stand still on the page as if it were live.
+        self.host.run("set", seconds=600)
+        self.host.run("start")
+        self.wait_shown("the time runs", timer="09:59")
+        os.kill(self.host.process.pid, signal.SIGSTOP)
+        try:
+            self.wait_shown("the page notices the program hangs", offline=True,
+                            status="Reconnecting…", timeout=10)
+        finally:
+            os.kill(self.host.process.pid, signal.SIGCONT)
+        self.wait_shown("the page is live again", offline=False)
+        self.host.run("pause")
+
     def check_reconnect(self):
         self.host.run("set", seconds=42)
         self.wait_shown("the time before the restart", timer="00:42")
@@ -424,7 +441,7 @@ class Run:
             self.check_dump_dom()
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
             for step in (self.check_colours, self.check_view_and_background, self.check_fit,
-                         self.check_reconnect, self.check_wrong_key):
+                         self.check_hang, self.check_reconnect, self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)
         finally:
