@@ -17,6 +17,7 @@ Screenshots stay in $WEBVIEW_KEEP when that names a folder.
 import base64
 import json
 import os
+import random
 import re
 import select
 import shutil
@@ -345,14 +346,13 @@ class Run:
         # background colour, every 500 ms.
         self.host.run("set", seconds=0)
         self.wait_shown("the time at zero", timer="00:00")
-        lit = dark = 0
         box = self.timer_box()
-        for i in range(12):
-            red = colour_count(self.shot("webview-critical-%d" % i), CRITICAL, box)
-            lit += red > 5000
-            dark += red == 0
-            time.sleep(0.15)
-        check(lit and dark, "no blink at zero: %d lit and %d dark of 12" % (lit, dark))
+        for phase, lit in (("lit", True), ("dark", False)):
+            def seen():
+                red = colour_count(self.shot("webview-critical-" + phase), CRITICAL, box)
+                time.sleep(random.uniform(0.05, 0.3))  # never in step with the blink
+                return red > 5000 if lit else red == 0
+            wait_until(seen, "the blink's %s phase at zero" % phase, timeout=6)
 
     def check_view_and_background(self):
         self.host.run("view", mode="clock")
