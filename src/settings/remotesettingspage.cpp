@@ -50,7 +50,10 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     keyEdit = new QLineEdit(this);
     keyEdit->setObjectName(QStringLiteral("remoteKey"));
     keyEdit->setReadOnly(true);
-    keyEdit->setPlaceholderText(QStringLiteral("Made when remote control is first enabled"));
+    keyEdit->setPlaceholderText(QStringLiteral("Made when first enabled"));
+    // The whole key readable at once: 32 hexadecimal digits.
+    keyEdit->setMinimumWidth(
+        keyEdit->fontMetrics().horizontalAdvance(QString(33, QLatin1Char('f'))));
     copyKeyBtn = new QPushButton(QStringLiteral("Copy"), this);
     newKeyBtn = new QPushButton(QStringLiteral("New Key"), this);
     auto *keyRow = new QHBoxLayout;

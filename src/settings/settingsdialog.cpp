@@ -110,6 +110,9 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
         colors[i] = settings->*kColorFields[i].field;
 
     auto *tabs = new QTabWidget;
+    // Six tabs outgrow the narrowest dialog: it widens rather than hide tabs
+    // behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(buildClockTab(), QStringLiteral("Clock"));
     tabs->addTab(buildColorsTab(), QStringLiteral("Colors"));
     tabs->addTab(buildFontsTab(), QStringLiteral("Fonts"));
