@@ -107,6 +107,7 @@ class Host:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        return self.process.returncode
 
 
 class Browser:
@@ -413,7 +414,8 @@ class Run:
     def check_reconnect(self):
         self.host.run("set", seconds=42)
         self.wait_shown("the time before the restart", timer="00:42")
-        self.host.quit()
+        # A sanitizer report also shows here, as the exit status.
+        check(self.host.quit() == 0, "the program did not end cleanly")
         now = self.wait_shown("the page notices the program is gone", offline=True,
                               status="Reconnecting…")
         check(now["timer"] == "00:42", "the last time is kept, dimmed: %s" % now)
@@ -428,7 +430,7 @@ class Run:
     def check_wrong_key(self):
         # The operator made a new key: the open page's key is no longer good.
         old_key = self.host.key
-        self.host.quit()
+        check(self.host.quit() == 0, "the program did not end cleanly")
         self.start_host(new_key=True)
         check(self.host.key != old_key, "the host kept its key")
         self.wait_shown("the page names the wrong key", offline=True,
