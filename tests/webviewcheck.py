@@ -29,7 +29,7 @@ import tempfile
 import time
 
 NORMAL, WARNING, CRITICAL = "#00CC00", "#FF8800", "#FF2200"
-BACKGROUND_RGB = "#3050A0"
+BACKGROUND_RGB, OTHER_RGB = "#3050A0", "#A05030"
 TIMEOUT = 15.0
 
 
@@ -364,13 +364,22 @@ class Run:
         self.host.run("view", mode="both")
 
         image = os.path.join(self.work, "stage.png")
+
+        def corner(colour):
+            return colour_count(self.shot("webview-image"), colour, "40x40+0+0")
+
         # Plain pixels: no gamma or profile chunk for the browser to correct by.
         subprocess.run(["convert", "-size", "320x200", "xc:" + BACKGROUND_RGB, "-strip",
                         "PNG24:" + image], check=True)
         self.host.run("background", path=image)
         self.wait_shown("the background image", image=True)
-        check(colour_count(self.shot("webview-image"), BACKGROUND_RGB, "40x40+0+0") == 1600,
-              "the background image does not fill the corner")
+        check(corner(BACKGROUND_RGB) == 1600, "the background image does not fill the corner")
+        # The operator picks a changed file under the same name: the page
+        # must show the new picture, not the one it has.
+        subprocess.run(["convert", "-size", "160x100", "xc:" + OTHER_RGB, "-strip",
+                        "PNG24:" + image], check=True)
+        self.host.run("background", path=image)
+        wait_until(lambda: corner(OTHER_RGB) == 1600, "the changed background image")
         self.host.run("background", path="")
         self.wait_shown("the plain background again", image=False)
 
