@@ -13,6 +13,7 @@ packages=(
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
+    chromium python3
     openssl desktop-file-utils appstream dpkg-dev file
 )
 
