@@ -1,0 +1,486 @@
+#include "oscendpoint.h"
+
+#include "remotestate.h"
+#include "remotetarget.h"
+
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <lo/lo.h>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kPrefix[] = "/tessarin/";
+constexpr int kPrefixLength = sizeof(kPrefix) - 1;
+constexpr char kBundleTag[] = "#bundle"; // with its terminator: 8 bytes
+constexpr int kBundleHeader = 16;        // the tag and a time tag
+
+// Bad packets are dropped on purpose; liblo reports each one here, and a
+// flood of them must not flood the terminal too.
+void ignoreError(int, const char *, const char *) {}
+
+bool isBundle(const char *data, int size)
+{
+    return size >= 8 && std::memcmp(data, kBundleTag, 8) == 0;
+}
+
+quint32 bigEndian32(const char *data)
+{
+    quint32 value;
+    std::memcpy(&value, data, 4);
+    return ntohl(value);
+}
+
+// Collects the messages of a bundle, walking nested bundles down to
+// kMaxBundleDepth. False when the bundle is malformed or nested deeper:
+// then none of it runs. Time tags are ignored; everything runs at once.
+bool collectMessages(char *data, int size, int depth, std::vector<std::pair<char *, int>> &out)
+{
+    if (depth > OscEndpoint::kMaxBundleDepth || size < kBundleHeader || size % 4 != 0)
+        return false;
+    int pos = kBundleHeader;
+    while (pos < size) {
+        if (size - pos < 4)
+            return false;
+        const quint32 length = bigEndian32(data + pos);
+        pos += 4;
+        if (length == 0 || length % 4 != 0 || length > quint32(size - pos))
+            return false;
+        char *element = data + pos;
+        if (isBundle(element, int(length))) {
+            if (!collectMessages(element, int(length), depth + 1, out))
+                return false;
+        } else {
+            out.emplace_back(element, int(length));
+        }
+        pos += int(length);
+    }
+    return true;
+}
+
+// The sender as 16 bytes, an IPv4 address in its IPv6-mapped form.
+std::optional<std::array<quint8, 16>> address16(const sockaddr_storage &from)
+{
+    std::array<quint8, 16> bytes{};
+    if (from.ss_family == AF_INET6) {
+        const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&from);
+        std::memcpy(bytes.data(), &in6->sin6_addr, 16);
+        return bytes;
+    }
+    if (from.ss_family == AF_INET) {
+        const auto *in4 = reinterpret_cast<const sockaddr_in *>(&from);
+        bytes[10] = bytes[11] = 0xff;
+        std::memcpy(bytes.data() + 12, &in4->sin_addr, 4);
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+std::array<quint8, 16> address16(const QHostAddress &address)
+{
+    std::array<quint8, 16> bytes{};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 ip = address.toIPv4Address();
+        bytes[10] = bytes[11] = 0xff;
+        bytes[12] = quint8(ip >> 24);
+        bytes[13] = quint8(ip >> 16);
+        bytes[14] = quint8(ip >> 8);
+        bytes[15] = quint8(ip);
+    } else {
+        const Q_IPV6ADDR ip = address.toIPv6Address();
+        std::memcpy(bytes.data(), ip.c, 16);
+    }
+    return bytes;
+}
+
+int bindSocket(int family, const sockaddr *address, socklen_t length)
+{
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (family == AF_INET6) {
+        // On the wildcard address, IPv4 senders arrive too (as mapped addresses).
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    if (::bind(fd, address, length) != 0) {
+        const int bindError = errno;
+        ::close(fd);
+        errno = bindError;
+        return -1;
+    }
+    return fd;
+}
+
+// A UDP socket bound to `local`; the wildcard means IPv6 and IPv4 on one
+// socket, or IPv4 alone on a system without IPv6. -1 with errno on failure.
+int openSocket(const QHostAddress &local, quint16 port)
+{
+    const bool wildcard = local == QHostAddress::Any || local == QHostAddress::AnyIPv6 ||
+                          local == QHostAddress::AnyIPv4;
+    if (local.protocol() == QAbstractSocket::IPv6Protocol ||
+        (wildcard && local != QHostAddress::AnyIPv4)) {
+        sockaddr_in6 in6{};
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        const Q_IPV6ADDR ip = wildcard ? Q_IPV6ADDR{} : local.toIPv6Address();
+        std::memcpy(&in6.sin6_addr, ip.c, 16);
+        in6.sin6_scope_id = local.scopeId().toUInt();
+        const int fd = bindSocket(AF_INET6, reinterpret_cast<sockaddr *>(&in6), sizeof in6);
+        if (fd >= 0 || !wildcard || errno == EADDRINUSE)
+            return fd;
+    }
+    sockaddr_in in4{};
+    in4.sin_family = AF_INET;
+    in4.sin_port = htons(port);
+    in4.sin_addr.s_addr = htonl(wildcard ? INADDR_ANY : local.toIPv4Address());
+    return bindSocket(AF_INET, reinterpret_cast<sockaddr *>(&in4), sizeof in4);
+}
+
+quint16 localPort(int fd)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0)
+        return 0;
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&local)->sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in *>(&local)->sin_port);
+}
+
+// The five feedback messages, by address.
+struct Outgoing
+{
+    const char *path;
+    lo_message message;
+};
+
+std::vector<Outgoing> feedbackMessages(const RemoteState &state, unsigned changedMask)
+{
+    std::vector<Outgoing> out;
+    const auto add = [&](unsigned bit, const char *path, auto fill) {
+        if (!(changedMask & bit))
+            return;
+        lo_message message = lo_message_new();
+        fill(message);
+        out.push_back(Outgoing{path, message});
+    };
+    add(1, "/tessarin/time",
+        [&](lo_message m) { lo_message_add_string(m, state.text.toUtf8().constData()); });
+    add(2, "/tessarin/seconds", [&](lo_message m) { lo_message_add_int32(m, state.seconds); });
+    add(4, "/tessarin/running", [&](lo_message m) { lo_message_add_int32(m, state.running); });
+    add(8, "/tessarin/phase",
+        [&](lo_message m) { lo_message_add_string(m, state.phase.toUtf8().constData()); });
+    add(16, "/tessarin/message",
+        [&](lo_message m) { lo_message_add_string(m, state.message.toUtf8().constData()); });
+    return out;
+}
+
+constexpr unsigned kAllFeedback = 31;
+
+} // namespace
+
+// Decodes liblo's arguments into QVariants and hands them to the endpoint.
+struct OscDispatch
+{
+    static int handle(const char *path, const char *types, lo_arg **argv, int argc, lo_message,
+                      void *self)
+    {
+        QVariantList args;
+        args.reserve(argc);
+        for (int i = 0; i < argc; ++i) {
+            switch (types[i]) {
+            case LO_INT32:
+                args.append(argv[i]->i);
+                break;
+            case LO_FLOAT:
+                args.append(double(argv[i]->f));
+                break;
+            case LO_STRING:
+                args.append(QString::fromUtf8(&argv[i]->s));
+                break;
+            default:
+                args.append(QVariant());
+                break;
+            }
+        }
+        static_cast<OscEndpoint *>(self)->handleMessage(path, args);
+        return 0;
+    }
+};
+
+void OscEndpoint::LoServerDeleter::operator()(void *s) const
+{
+    lo_server_free(static_cast<lo_server>(s));
+}
+
+void OscEndpoint::LoAddressDeleter::operator()(void *a) const
+{
+    lo_address_free(static_cast<lo_address>(a));
+}
+
+OscEndpoint::OscEndpoint(RemoteTarget *target, QObject *parent)
+    : QObject(parent)
+    , actions(target)
+    , target(target)
+{
+    connect(target, &RemoteTarget::changed, this, &OscEndpoint::sendFeedback);
+}
+
+OscEndpoint::~OscEndpoint()
+{
+    close();
+}
+
+bool OscEndpoint::listen(quint16 port, const QList<QHostAddress> &allowedSenders)
+{
+    // This computer only: on loopback, so the port is not even open to the
+    // network. With an allow list: every interface, filtered per packet.
+    return listen(allowedSenders.isEmpty() ? QHostAddress(QHostAddress::LocalHost)
+                                           : QHostAddress(QHostAddress::Any),
+                  port, allowedSenders);
+}
+
+bool OscEndpoint::listen(const QHostAddress &localAddress, quint16 port,
+                         const QList<QHostAddress> &allowedSenders)
+{
+    close();
+    localOnly = allowedSenders.isEmpty();
+    allowed.clear();
+    for (const QHostAddress &address : allowedSenders)
+        allowed.push_back(address16(address));
+
+    const int fd = openSocket(localAddress, port);
+    if (fd < 0) {
+        error = errno == EADDRINUSE ? QStringLiteral("Port %1 is in use").arg(port)
+                                    : QStringLiteral("Cannot receive OSC on port %1: %2")
+                                          .arg(port)
+                                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // liblo 0.31 binds only the wildcard address, so the server is made on
+    // a free port and our own socket, bound as chosen above, takes the place
+    // of liblo's. liblo then parses what that socket receives and closes it.
+    server.reset(lo_server_new_with_proto(nullptr, LO_UDP, ignoreError));
+    if (!server || ::dup3(fd, lo_server_get_socket_fd(server.get()), O_CLOEXEC) < 0) {
+        ::close(fd);
+        server.reset();
+        error = QStringLiteral("Cannot receive OSC on port %1").arg(port);
+        return false;
+    }
+    ::close(fd);
+    lo_server_add_method(server.get(), nullptr, nullptr, &OscDispatch::handle, this);
+
+    socketFd = lo_server_get_socket_fd(server.get());
+    boundPort = localPort(socketFd);
+    error.clear();
+    notifier = new QSocketNotifier(qintptr(socketFd), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &OscEndpoint::readPending);
+    lastFeedback.reset();
+    sendFeedback();
+    return true;
+}
+
+void OscEndpoint::close()
+{
+    delete notifier;
+    notifier = nullptr;
+    server.reset();
+    socketFd = -1;
+    boundPort = 0;
+}
+
+bool OscEndpoint::isListening() const
+{
+    return server != nullptr;
+}
+
+quint16 OscEndpoint::port() const
+{
+    return boundPort;
+}
+
+QString OscEndpoint::errorString() const
+{
+    return error;
+}
+
+void OscEndpoint::setFeedback(const QString &host, quint16 port)
+{
+    feedbackAddress.reset();
+    lastFeedback.reset();
+    if (host.trimmed().isEmpty() || port == 0)
+        return;
+    feedbackAddress.reset(
+        lo_address_new(host.trimmed().toUtf8().constData(), QByteArray::number(port).constData()));
+    sendFeedback();
+}
+
+std::optional<QHostAddress> OscEndpoint::parseSender(const QString &text)
+{
+    // QHostAddress also takes short IPv4 forms such as "10.1"; an operator
+    // who typed that most likely meant something else.
+    static const QRegularExpression dotted(
+        QStringLiteral("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$"));
+    const QString trimmed = text.trimmed();
+    QHostAddress address;
+    if (!address.setAddress(trimmed))
+        return std::nullopt;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && !dotted.match(trimmed).hasMatch())
+        return std::nullopt;
+    return address;
+}
+
+QList<QHostAddress> OscEndpoint::parseSenders(const QStringList &lines)
+{
+    QList<QHostAddress> list;
+    for (const QString &line : lines) {
+        if (const std::optional<QHostAddress> address = parseSender(line))
+            list.append(*address);
+    }
+    return list;
+}
+
+void OscEndpoint::readPending()
+{
+    for (int i = 0; i < kMaxPacketsPerWake && socketFd >= 0; ++i) {
+        senderLength = sizeof sender;
+        // MSG_TRUNC reports a datagram's real size, so one too large for the
+        // buffer is recognised and dropped rather than parsed in part.
+        const ssize_t size = ::recvfrom(socketFd, buffer, sizeof buffer, MSG_TRUNC,
+                                        reinterpret_cast<sockaddr *>(&sender), &senderLength);
+        if (size < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // drained (EAGAIN) or a socket error: wait for the next wake-up
+        }
+        if (size > kMaxPacketSize || !isAllowed(sender))
+            continue;
+        handlePacket(buffer, int(size));
+    }
+}
+
+bool OscEndpoint::isAllowed(const sockaddr_storage &from) const
+{
+    const std::optional<Address16> address = address16(from);
+    if (!address)
+        return false;
+    if (localOnly) {
+        static constexpr Address16 ipv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        const bool ipv4Loopback =
+            std::all_of(address->begin(), address->begin() + 10, [](quint8 b) { return b == 0; }) &&
+            (*address)[10] == 0xff && (*address)[11] == 0xff && (*address)[12] == 127;
+        return ipv4Loopback || *address == ipv6Loopback;
+    }
+    for (const Address16 &candidate : allowed) {
+        if (candidate == *address)
+            return true;
+    }
+    return false;
+}
+
+void OscEndpoint::handlePacket(char *data, int size)
+{
+    if (isBundle(data, size)) {
+        std::vector<std::pair<char *, int>> messages;
+        if (!collectMessages(data, size, 1, messages))
+            return;
+        // A bundle runs whole or not at all: every message is checked first.
+        for (const auto &[message, length] : messages) {
+            int result = 0;
+            lo_message parsed = lo_message_deserialise(message, size_t(length), &result);
+            if (!parsed)
+                return;
+            lo_message_free(parsed);
+        }
+        for (const auto &[message, length] : messages) {
+            if (length > kPrefixLength && std::memcmp(message, kPrefix, kPrefixLength) == 0)
+                lo_server_dispatch_data(server.get(), message, size_t(length));
+        }
+        return;
+    }
+    // Anything not addressed to us costs one comparison.
+    if (size > kPrefixLength && std::memcmp(data, kPrefix, kPrefixLength) == 0)
+        lo_server_dispatch_data(server.get(), data, size_t(size));
+}
+
+void OscEndpoint::handleMessage(const char *path, const QVariantList &args)
+{
+    const QString name = QString::fromLatin1(path + kPrefixLength);
+    if (name == QLatin1String("state")) {
+        if (args.isEmpty())
+            replyState();
+        return;
+    }
+    if (!RemoteActions::exists(name))
+        return;
+    const QString parameter = RemoteActions::parameterOf(name);
+    if (parameter.isEmpty()) {
+        if (args.isEmpty())
+            actions.run(name, {});
+        return;
+    }
+    if (args.size() != 1)
+        return;
+    // Numbers where the action counts, text where it reads words; a view
+    // takes either. The action table checks the values themselves.
+    const QVariant &value = args.first();
+    const bool isText = value.typeId() == QMetaType::QString;
+    const bool isNumber = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
+    const bool wantsText =
+        parameter == QLatin1String("text") || parameter == QLatin1String("direction");
+    const bool wantsNumber =
+        parameter == QLatin1String("seconds") || parameter == QLatin1String("index");
+    if ((wantsText && !isText) || (wantsNumber && !isNumber) || (!isText && !isNumber))
+        return;
+    actions.run(name, {{parameter, value}});
+}
+
+void OscEndpoint::replyState()
+{
+    const std::vector<Outgoing> messages = feedbackMessages(target->state(), kAllFeedback);
+    for (const Outgoing &out : messages) {
+        size_t length = 0;
+        void *bytes = lo_message_serialise(out.message, out.path, nullptr, &length);
+        if (bytes) {
+            ::sendto(socketFd, bytes, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&sender),
+                     senderLength);
+            std::free(bytes);
+        }
+        lo_message_free(out.message);
+    }
+}
+
+void OscEndpoint::sendFeedback()
+{
+    if (!feedbackAddress || !isListening())
+        return;
+    const RemoteState state = target->state();
+    const Feedback now{state.text, state.seconds, state.running, state.phase, state.message};
+    unsigned changed = kAllFeedback;
+    if (lastFeedback) {
+        changed = (now.time != lastFeedback->time ? 1u : 0u) |
+                  (now.seconds != lastFeedback->seconds ? 2u : 0u) |
+                  (now.running != lastFeedback->running ? 4u : 0u) |
+                  (now.phase != lastFeedback->phase ? 8u : 0u) |
+                  (now.message != lastFeedback->message ? 16u : 0u);
+    }
+    lastFeedback = now;
+    if (changed == 0)
+        return;
+    const std::vector<Outgoing> messages = feedbackMessages(state, changed);
+    for (const Outgoing &out : messages) {
+        lo_send_message(static_cast<lo_address>(feedbackAddress.get()), out.path, out.message);
+        lo_message_free(out.message);
+    }
+}
