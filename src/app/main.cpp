@@ -1,7 +1,10 @@
 #include "appsettings.h"
+#include "controlremote.h"
 #include "controlwindow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
+#include "remoteservice.h"
+#include "remotesettings.h"
 #include "timerengine.h"
 #include "updater.h"
 #include "windowstartup.h"
@@ -25,6 +28,14 @@ int main(int argc, char **argv)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
+
+    // Remote control, off unless the operator switched it on.
+    ControlRemote remoteTarget(&control);
+    RemoteService remote(&remoteTarget);
+    RemoteSettings remoteSettings;
+    remoteSettings.load();
+    remote.apply(remoteSettings);
+    control.setRemoteService(&remote);
     Updater::scheduleStartupCheck(&app);
 
     return app.exec();

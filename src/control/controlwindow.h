@@ -17,6 +17,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTimer;
+class RemoteService;
 class TimerEngine;
 
 // A label for a section of the control panel, shown in upper case; styled
@@ -39,6 +40,9 @@ public:
     ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
                   QWidget *parent = nullptr);
     ~ControlWindow() override;
+
+    // The remote control the settings dialog shows and applies; may stay unset.
+    void setRemoteService(RemoteService *service) { remote = service; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -89,6 +93,7 @@ private:
     AppSettings *settings;
     TimerEngine *engine;
     OutputWindow *output;
+    RemoteService *remote = nullptr;
 
     QLabel *timerPreview = nullptr;
     QSpinBox *minutesSpin = nullptr;

@@ -1,0 +1,321 @@
+#include "remotehttpserver.h"
+
+#include "boundedtcpserver.h"
+#include "remotetarget.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+using Method = QHttpServerRequest::Method;
+
+const QString kApiPrefix = QStringLiteral("/api/");
+
+// Browsers must not cache or sniff what carries the show's state, nor pass
+// the page's address (it holds the key) on to anything.
+void reply(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
+           Status status)
+{
+    responder.write(body,
+                    {{QByteArrayLiteral("Content-Type"), type},
+                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+                     {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+                     {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}},
+                    status);
+}
+
+void answerJson(QHttpServerResponder &responder, const QJsonObject &object, Status status)
+{
+    reply(responder, QJsonDocument(object).toJson(QJsonDocument::Compact),
+          QByteArrayLiteral("application/json"), status);
+}
+
+void answerError(QHttpServerResponder &responder, Status status, const QString &error)
+{
+    answerJson(responder, QJsonObject{{QStringLiteral("error"), error}}, status);
+}
+
+// The key from "Authorization: Bearer KEY" or the `key` query item.
+QByteArray presentedKey(const QHttpServerRequest &request)
+{
+    const QByteArray authorization = request.value(QByteArrayLiteral("authorization")).trimmed();
+    static const QByteArray bearer = QByteArrayLiteral("bearer ");
+    if (authorization.size() > bearer.size() &&
+        authorization.left(bearer.size()).toLower() == bearer)
+        return authorization.mid(bearer.size()).trimmed();
+    return request.query().queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).toUtf8();
+}
+
+bool isUpgrade(const QHttpServerRequest &request)
+{
+    return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
+           0;
+}
+
+// An action's parameters: the query items, and a JSON object body's members
+// (controllers send either). The message text may also be the plain body.
+QVariantMap parametersOf(const QHttpServerRequest &request, const QString &action)
+{
+    QVariantMap params;
+    const auto items = request.query().queryItems(QUrl::FullyDecoded);
+    for (const auto &item : items) {
+        if (item.first != QLatin1String("key"))
+            params.insert(item.first, item.second);
+    }
+    const QByteArray body = request.body();
+    const QJsonDocument json = QJsonDocument::fromJson(body);
+    if (json.isObject()) {
+        const QVariantMap members = json.object().toVariantMap();
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            params.insert(it.key(), it.value());
+    } else if (action == QLatin1String("message") && !body.isEmpty()) {
+        params.insert(QStringLiteral("text"), QString::fromUtf8(body));
+    }
+    return params;
+}
+
+Status statusOf(RemoteActions::Result::Status status)
+{
+    switch (status) {
+    case RemoteActions::Result::Ok:
+        return Status::Ok;
+    case RemoteActions::Result::NotFound:
+        return Status::NotFound;
+    case RemoteActions::Result::BadRequest:
+        break;
+    }
+    return Status::BadRequest;
+}
+
+} // namespace
+
+RemoteHttpServer::RemoteHttpServer(RemoteTarget *target, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , target(target)
+    , actions(target)
+{
+    clock.start();
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
+            &RemoteHttpServer::takeWebSockets);
+}
+
+void RemoteHttpServer::setKey(const QString &key)
+{
+    guard.setKey(key.toUtf8());
+}
+
+bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
+                                QAbstractSocket::SocketError *error, QString *errorText)
+{
+    auto *listener = new BoundedTcpServer(this);
+    if (!listener->listen(address, port)) {
+        *error = listener->serverError();
+        *errorText = listener->errorString();
+        delete listener;
+        return false;
+    }
+    bind(listener);
+    return true;
+}
+
+QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
+{
+    return findChildren<BoundedTcpServer *>(Qt::FindDirectChildrenOnly);
+}
+
+RemoteHttpServer::Access RemoteHttpServer::checkAccess(const QHttpServerRequest &request)
+{
+    const QHostAddress peer = request.remoteAddress();
+    const qint64 now = clock.elapsed();
+    if (guard.isBlocked(peer, now))
+        return Access::Blocked;
+    if (guard.matches(presentedKey(request)))
+        return Access::Allowed;
+    guard.noteFailure(peer, now);
+    return Access::Unauthorized;
+}
+
+bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QString path = request.url().path();
+    const bool upgrade = isUpgrade(request);
+    auto refuse = [&](Status status, const QString &error) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        answerError(responder, status, error);
+        if (!upgrade)
+            return true;
+        answered.insert(socket); // no upgrade; missingHandler() must stay silent
+        return false;
+    };
+
+    switch (checkAccess(request)) {
+    case Access::Blocked:
+        return refuse(Status::TooManyRequests, QStringLiteral("too many wrong keys; try later"));
+    case Access::Unauthorized:
+        return refuse(Status::Unauthorized, QStringLiteral("missing or wrong key"));
+    case Access::Allowed:
+        break;
+    }
+
+    if (path == QLatin1String("/ws")) {
+        if (!upgrade)
+            return refuse(Status::BadRequest, QStringLiteral("/ws takes WebSocket connections"));
+        if (sockets.size() >= kMaxWebSockets)
+            return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
+        return true; // the server upgrades the connection
+    }
+    if (upgrade)
+        return refuse(Status::NotFound, QStringLiteral("WebSocket connections go to /ws"));
+
+    QHttpServerResponder responder = makeResponder(request, socket);
+    if (path.startsWith(kApiPrefix)) {
+        serveApi(request, path.mid(kApiPrefix.size()), responder);
+        return true;
+    }
+    const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background");
+    if (!isFile) {
+        answerError(responder, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
+    } else if (request.method() != Method::Get) {
+        answerError(responder, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+    } else if (path == QLatin1String("/")) {
+        servePage(responder);
+    } else {
+        serveBackground(responder);
+    }
+    return true;
+}
+
+void RemoteHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    // An upgrade refused in handleRequest() was answered there already.
+    if (answered.remove(socket))
+        return;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    answerError(responder, Status::NotFound, QStringLiteral("not found"));
+}
+
+void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
+                                QHttpServerResponder &responder)
+{
+    const bool isState = action == QLatin1String("state");
+    if (!isState && !RemoteActions::exists(action)) {
+        answerError(responder, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
+        return;
+    }
+    const Method wanted = isState ? Method::Get : Method::Post;
+    if (request.method() != wanted) {
+        answerError(responder, Status::MethodNotAllowed,
+                    QStringLiteral("/api/%1 takes %2")
+                        .arg(action, isState ? QStringLiteral("GET") : QStringLiteral("POST")));
+        return;
+    }
+    if (!isState) {
+        const RemoteActions::Result result = actions.run(action, parametersOf(request, action));
+        if (!result.ok()) {
+            answerError(responder, statusOf(result.status), result.error);
+            return;
+        }
+    }
+    answerJson(responder, target->state().toJson(), Status::Ok);
+}
+
+void RemoteHttpServer::servePage(QHttpServerResponder &responder)
+{
+    QFile page(QStringLiteral(":/web/index.html"));
+    if (!page.open(QIODevice::ReadOnly)) {
+        answerError(responder, Status::NotFound, QStringLiteral("the web view is not built in"));
+        return;
+    }
+    reply(responder, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
+}
+
+void RemoteHttpServer::serveBackground(QHttpServerResponder &responder)
+{
+    const QString path = target->backgroundImagePath();
+    QFile image(path);
+    if (path.isEmpty() || !image.open(QIODevice::ReadOnly)) {
+        answerError(responder, Status::NotFound, QStringLiteral("no background image"));
+        return;
+    }
+    const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+    reply(responder, image.readAll(), type, Status::Ok);
+}
+
+void RemoteHttpServer::takeWebSockets()
+{
+    while (hasPendingWebSocketConnections()) {
+        QWebSocket *socket = nextPendingWebSocketConnection().release();
+        if (!socket)
+            break;
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
+        socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
+        sockets.append(socket);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
+            socket->sendTextMessage(
+                QStringLiteral(R"({"type":"error","error":"messages are JSON text"})"));
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            sockets.removeOne(socket);
+            socket->deleteLater();
+        });
+        socket->sendTextMessage(QString::fromUtf8(stateMessage()));
+    }
+}
+
+void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &text)
+{
+    auto reply = [socket](const QString &error) {
+        const QJsonObject message{{QStringLiteral("type"), QStringLiteral("error")},
+                                  {QStringLiteral("error"), error}};
+        socket->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    };
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
+    if (!json.isObject()) {
+        reply(QStringLiteral("a message is a JSON object"));
+        return;
+    }
+    QVariantMap params = json.object().toVariantMap();
+    const QVariant action = params.take(QStringLiteral("action"));
+    if (action.typeId() != QMetaType::QString) {
+        reply(QStringLiteral("missing parameter: action"));
+        return;
+    }
+    const RemoteActions::Result result = actions.run(action.toString(), params);
+    if (!result.ok())
+        reply(result.error);
+}
+
+QByteArray RemoteHttpServer::stateMessage() const
+{
+    const QJsonObject message{{QStringLiteral("type"), QStringLiteral("state")},
+                              {QStringLiteral("state"), target->state().toJson()}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+void RemoteHttpServer::broadcastState()
+{
+    if (sockets.isEmpty()) {
+        lastBroadcast.clear();
+        return;
+    }
+    const QByteArray message = stateMessage();
+    if (message == lastBroadcast)
+        return;
+    lastBroadcast = message;
+    const QString text = QString::fromUtf8(message);
+    for (QWebSocket *socket : std::as_const(sockets))
+        socket->sendTextMessage(text);
+}

@@ -1,0 +1,149 @@
+#include "remoteservice.h"
+
+#include "boundedtcpserver.h"
+#include "remotehttpserver.h"
+#include "remotetarget.h"
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QUrlQuery>
+
+namespace {
+
+// How a person types the address: IPv6 in brackets.
+QString urlHost(const QHostAddress &address)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QLatin1Char('[') + address.toString() + QLatin1Char(']');
+    return address.toString();
+}
+
+// Where other devices reach this computer when it listens on all networks.
+QList<QHostAddress> reachableAddresses()
+{
+    QList<QHostAddress> list{QHostAddress(QHostAddress::LocalHost)};
+    const QList<QHostAddress> all = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : all) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() &&
+            !address.isLinkLocal())
+            list.append(address);
+    }
+    return list;
+}
+
+} // namespace
+
+RemoteService::RemoteService(RemoteTarget *target, QObject *parent)
+    : QObject(parent)
+    , target(target)
+{}
+
+RemoteService::~RemoteService() = default;
+
+void RemoteService::apply(const RemoteSettings &settings)
+{
+    applyHttp(settings);
+    current = settings;
+}
+
+void RemoteService::applyHttp(const RemoteSettings &settings)
+{
+    const bool wanted = settings.enabled && RemoteSettings::isValidKey(settings.key);
+    if (!wanted) {
+        stopHttp();
+        return;
+    }
+    const bool sameSocket = http && settings.port == current.port &&
+                            settings.listenAll == current.listenAll && !http->listeners().isEmpty();
+    if (sameSocket) {
+        http->setKey(settings.key);
+        http->broadcastState();
+        return;
+    }
+    stopHttp();
+
+    http = new RemoteHttpServer(target, this);
+    http->setKey(settings.key);
+    connect(target, &RemoteTarget::changed, http, &RemoteHttpServer::broadcastState);
+
+    quint16 port = quint16(settings.port);
+    const QList<QHostAddress> addresses =
+        settings.listenAll ? QList<QHostAddress>{QHostAddress(QHostAddress::Any)}
+                           : QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost),
+                                                 QHostAddress(QHostAddress::LocalHostIPv6)};
+    QStringList lines;
+    QStringList problems;
+    webHost.clear();
+    for (const QHostAddress &address : addresses) {
+        QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+        QString errorText;
+        if (!http->listenOn(address, port, &error, &errorText)) {
+            const bool ipv6Missing = address.protocol() == QAbstractSocket::IPv6Protocol &&
+                                     error != QAbstractSocket::AddressInUseError;
+            // A computer without IPv6 loopback is no news while IPv4 listens.
+            if (ipv6Missing && !http->listeners().isEmpty())
+                continue;
+            problems.append(error == QAbstractSocket::AddressInUseError
+                                ? QStringLiteral("Port %1 is in use").arg(port)
+                                : QStringLiteral("Cannot listen on %1:%2: %3")
+                                      .arg(urlHost(address))
+                                      .arg(port)
+                                      .arg(errorText));
+            continue;
+        }
+        port = http->listeners().constLast()->serverPort(); // port 0 picks one for all
+        const QList<QHostAddress> shown =
+            settings.listenAll ? reachableAddresses() : QList<QHostAddress>{address};
+        for (const QHostAddress &host : shown)
+            lines.append(QStringLiteral("Listening on http://%1:%2").arg(urlHost(host)).arg(port));
+        // Other devices need a network address; this computer takes loopback.
+        if (webHost.isEmpty())
+            webHost = urlHost(shown.size() > 1 ? shown.at(1) : shown.at(0));
+    }
+    problems.removeDuplicates();
+    lines.append(problems);
+    listeningPort = port;
+    if (http->listeners().isEmpty()) {
+        delete http;
+        http = nullptr;
+    }
+    setHttpLines(lines);
+}
+
+void RemoteService::stopHttp()
+{
+    delete http; // closes the listening sockets and every connection
+    http = nullptr;
+    webHost.clear();
+    setHttpLines({});
+}
+
+void RemoteService::setHttpLines(const QStringList &lines)
+{
+    if (lines == httpLines)
+        return;
+    httpLines = lines;
+    emit statusChanged();
+}
+
+QUrl RemoteService::webViewUrl() const
+{
+    if (!http || webHost.isEmpty())
+        return QUrl();
+    QUrl url(QStringLiteral("http://%1:%2/").arg(webHost).arg(listeningPort));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("key"), current.key);
+    url.setQuery(query);
+    return url;
+}
+
+QList<quint16> RemoteService::httpPorts() const
+{
+    QList<quint16> ports;
+    if (!http)
+        return ports;
+    const QList<BoundedTcpServer *> listeners = http->listeners();
+    for (const BoundedTcpServer *listener : listeners)
+        ports.append(listener->serverPort());
+    return ports;
+}

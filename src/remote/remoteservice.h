@@ -1,0 +1,52 @@
+#pragma once
+
+#include "remotesettings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class RemoteHttpServer;
+class RemoteTarget;
+
+// Owns the remote transports and keeps them as the settings say: apply()
+// starts, restarts or stops each one, and reports what it could do. A busy
+// port is a status line, never a failure of the program.
+class RemoteService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RemoteService(RemoteTarget *target, QObject *parent = nullptr);
+    ~RemoteService() override;
+
+    void apply(const RemoteSettings &settings);
+
+    // One line per address ("Listening on http://127.0.0.1:4870") or the
+    // reason there is none ("Port 4870 is in use"); empty when switched off.
+    QStringList httpStatus() const { return httpLines; }
+    QString oscStatus() const { return oscLine; }
+    // The web view's address with the key, on the first address listening;
+    // empty when nothing listens.
+    QUrl webViewUrl() const;
+
+    // The HTTP ports listening now (tests, status).
+    QList<quint16> httpPorts() const;
+    RemoteHttpServer *httpServer() const { return http; }
+
+signals:
+    void statusChanged();
+
+private:
+    void applyHttp(const RemoteSettings &settings);
+    void stopHttp();
+    void setHttpLines(const QStringList &lines);
+
+    RemoteTarget *target;
+    RemoteHttpServer *http = nullptr;
+    RemoteSettings current;
+    QStringList httpLines;
+    QString oscLine;
+    QString webHost;
+    quint16 listeningPort = 0;
+};
