@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick
     openssl desktop-file-utils appstream dpkg-dev file
+    liblo-dev liblo-tools
 )
 
 missing=()

@@ -62,7 +62,7 @@ OscSettingsBox::OscSettingsBox(QWidget *parent)
     senders->addButton(localOnlyButton);
     senders->addButton(listButton);
     localOnlyButton->setChecked(true);
-    allowEdit->setPlaceholderText(QStringLiteral("192.168.1.20\nfe80::1"));
+    allowEdit->setPlaceholderText(QStringLiteral("e.g. 192.168.1.20"));
     allowEdit->setTabChangesFocus(true);
     allowEdit->setFixedHeight(64);
     layout->addWidget(new QLabel(QStringLiteral("Accept from")));
@@ -72,11 +72,10 @@ OscSettingsBox::OscSettingsBox(QWidget *parent)
     layout->addWidget(errorLabel);
     errorLabel->hide();
     layout->addWidget(
-        makeNote(QStringLiteral("OSC has no passwords: whoever may send to this port can run "
-                                "the timer."),
+        makeNote(QStringLiteral("OSC has no passwords: every allowed sender can run the timer."),
                  "color:#d9a300;"));
 
-    feedbackHostEdit->setPlaceholderText(QStringLiteral("host or address; empty: none"));
+    feedbackHostEdit->setPlaceholderText(QStringLiteral("IP or host name"));
     feedbackPortSpin->setRange(0, RemoteSettings::kMaxPort);
     feedbackPortSpin->setSpecialValueText(QStringLiteral("off"));
     QWidget *feedbackPortStepper = makeStepper(feedbackPortSpin);
