@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
+    qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6 curl
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
     xvfb xauth x11-utils xdotool imagemagick

@@ -20,7 +20,7 @@
 
 namespace SettingsDialogProbe {
 
-enum Tab { ClockTab, ColorsTab, FontsTab, TimerTab, ShortcutsTab };
+enum Tab { ClockTab, ColorsTab, FontsTab, TimerTab, ShortcutsTab, RemoteTab };
 
 inline QWidget *page(QWidget *dialog, Tab tab)
 {

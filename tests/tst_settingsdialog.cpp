@@ -22,7 +22,7 @@ class TestSettingsDialog : public QObject
 private slots:
     void init() { TestSupport::clearStore(); }
 
-    void showsFiveTabs();
+    void showsTabsInOrder();
     void togglesWriteTheirFields_data();
     void togglesWriteTheirFields();
     void outOfRangeValuesAreClamped_data();
@@ -78,7 +78,7 @@ protected:
 
 } // namespace
 
-void TestSettingsDialog::showsFiveTabs()
+void TestSettingsDialog::showsTabsInOrder()
 {
     AppSettings record;
     SettingsDialog dialog(&record, nullptr);
@@ -86,9 +86,10 @@ void TestSettingsDialog::showsFiveTabs()
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
+    // The show's five tabs in their order; the remote control's after them.
     QCOMPARE(titles, QStringList({QStringLiteral("Clock"), QStringLiteral("Colors"),
                                   QStringLiteral("Fonts"), QStringLiteral("Timer"),
-                                  QStringLiteral("Shortcuts")}));
+                                  QStringLiteral("Shortcuts"), QStringLiteral("Remote")}));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.minimumWidth(), 420);
 }
@@ -145,7 +146,7 @@ void TestSettingsDialog::togglesWriteTheirFields()
     QCOMPARE(boolField(record, key), !recordValue);
     QCOMPARE(stored(key).toBool(), !recordValue);
     if (key == QLatin1String("clock24hr")) {
-        const auto radios = dialog.findChildren<QRadioButton *>();
+        const auto radios = page(&dialog, ClockTab)->findChildren<QRadioButton *>();
         QCOMPARE(radios.size(), 2);
         QVERIFY(radios.at(0)->isChecked() != radios.at(1)->isChecked());
     }

@@ -4,6 +4,7 @@
 #include "appstylesheet.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "remoteservice.h"
 #include "settingsdialog.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
@@ -430,6 +431,10 @@ void ControlWindow::openSettings()
 {
     SettingsDialog dialog(settings, this);
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
+    if (remote) {
+        dialog.setRemoteService(remote);
+        connect(&dialog, &SettingsDialog::remoteSettingsChanged, remote, &RemoteService::apply);
+    }
     dialog.exec();
 }
 

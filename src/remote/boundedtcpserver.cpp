@@ -48,13 +48,10 @@ void BoundedTcpServer::watch(QTcpSocket *socket)
     socket->setReadBufferSize(kMaxRequestBytes + 1);
 
     auto *idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("idleTimer"));
     idle->setSingleShot(true);
     idle->setInterval(idleMs);
-    // A socket handed on to a WebSocket has a new parent and other rules.
-    connect(idle, &QTimer::timeout, socket, [this, socket] {
-        if (socket->parent() == this)
-            socket->abort();
-    });
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
     idle->start();
 
     auto received = std::make_shared<qint64>(0);
@@ -65,7 +62,8 @@ void BoundedTcpServer::watch(QTcpSocket *socket)
             // Nothing of it reaches the parser, which may hold the rest.
             QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
             socket->readAll();
-            refuse(socket, 413, "Content Too Large", "request is larger than 64 KiB");
+            refuse(socket, 413, "Content Too Large", "request is larger than 64 KiB", true);
+            drain(socket);
         }
     });
     // An answer ends the request it answers; keep-alive starts the count anew.
@@ -76,7 +74,23 @@ void BoundedTcpServer::watch(QTcpSocket *socket)
     connect(socket, &QTcpSocket::disconnected, idle, &QTimer::stop);
 }
 
-void BoundedTcpServer::refuse(QTcpSocket *socket, int status, const char *reason, const char *error)
+void BoundedTcpServer::release(QTcpSocket *socket)
+{
+    delete socket->findChild<QTimer *>(QStringLiteral("idleTimer"), Qt::FindDirectChildrenOnly);
+    socket->setParent(nullptr);
+}
+
+// Closing while the peer still sends would reset the connection and could
+// destroy the answer before the peer reads it; so what still arrives is read
+// and dropped for a short while, a chunk at a time, then the socket closes.
+void BoundedTcpServer::drain(QTcpSocket *socket)
+{
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(kMaxRequestBytes); });
+    QTimer::singleShot(kDrainMs, socket, [socket] { socket->abort(); });
+}
+
+void BoundedTcpServer::refuse(QTcpSocket *socket, int status, const char *reason, const char *error,
+                              bool draining)
 {
     const QByteArray body = QByteArrayLiteral("{\"error\":\"") + error + "\"}";
     const QByteArray head =
@@ -86,7 +100,8 @@ void BoundedTcpServer::refuse(QTcpSocket *socket, int status, const char *reason
     // The peer gets the answer, then the end.
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->write(head + body);
-    socket->disconnectFromHost();
+    if (!draining)
+        socket->disconnectFromHost();
     if (socket->state() == QAbstractSocket::UnconnectedState)
         socket->deleteLater();
 }

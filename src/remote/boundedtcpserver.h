@@ -18,6 +18,8 @@ public:
     static constexpr qint64 kMaxRequestBytes = 64 * 1024;
     static constexpr int kIdleMs = 30'000;
     static constexpr int kMaxConnections = 64;
+    // How long a refused request's remaining bytes are read and dropped.
+    static constexpr int kDrainMs = 2000;
 
     explicit BoundedTcpServer(QObject *parent = nullptr);
 
@@ -26,12 +28,18 @@ public:
 
     void setIdleTimeout(int ms) { idleMs = ms; }
 
+    // Hands a connection over to a WebSocket, which owns it from now on and
+    // has limits of its own.
+    static void release(QTcpSocket *socket);
+
 protected:
     void incomingConnection(qintptr handle) override;
 
 private:
     void watch(QTcpSocket *socket);
-    static void refuse(QTcpSocket *socket, int status, const char *reason, const char *error);
+    static void refuse(QTcpSocket *socket, int status, const char *reason, const char *error,
+                       bool draining = false);
+    static void drain(QTcpSocket *socket);
 
     int idleMs = kIdleMs;
 };

@@ -171,6 +171,7 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
             return refuse(Status::BadRequest, QStringLiteral("/ws takes WebSocket connections"));
         if (sockets.size() >= kMaxWebSockets)
             return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
+        BoundedTcpServer::release(socket);
         return true; // the server upgrades the connection
     }
     if (upgrade)

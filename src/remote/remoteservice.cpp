@@ -57,7 +57,7 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
         return;
     }
     const bool sameSocket = http && settings.port == current.port &&
-                            settings.listenAll == current.listenAll && !http->listeners().isEmpty();
+                            settings.listenAll == current.listenAll && httpComplete;
     if (sameSocket) {
         http->setKey(settings.key);
         http->broadcastState();
@@ -104,6 +104,7 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
             webHost = urlHost(shown.size() > 1 ? shown.at(1) : shown.at(0));
     }
     problems.removeDuplicates();
+    httpComplete = problems.isEmpty();
     lines.append(problems);
     listeningPort = port;
     if (http->listeners().isEmpty()) {
@@ -117,6 +118,7 @@ void RemoteService::stopHttp()
 {
     delete http; // closes the listening sockets and every connection
     http = nullptr;
+    httpComplete = false;
     webHost.clear();
     setHttpLines({});
 }

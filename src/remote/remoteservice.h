@@ -56,4 +56,5 @@ private:
     QString oscLine;
     QString webHost;
     quint16 listeningPort = 0;
+    bool httpComplete = false; // every address wanted listens
 };

@@ -1,6 +1,9 @@
 #include "settingsdialog.h"
 
 #include "appsettings.h"
+#include "remoteservice.h"
+#include "remotesettings.h"
+#include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
 
@@ -107,11 +110,19 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
         colors[i] = settings->*kColorFields[i].field;
 
     auto *tabs = new QTabWidget;
+    // Six tabs outgrow the narrowest dialog: it widens rather than hide tabs
+    // behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
     tabs->addTab(buildClockTab(), QStringLiteral("Clock"));
     tabs->addTab(buildColorsTab(), QStringLiteral("Colors"));
     tabs->addTab(buildFontsTab(), QStringLiteral("Fonts"));
     tabs->addTab(buildTimerTab(), QStringLiteral("Timer"));
     tabs->addTab(buildShortcutsTab(), QStringLiteral("Shortcuts"));
+    remotePage = new RemoteSettingsPage;
+    RemoteSettings remote;
+    remote.load();
+    remotePage->load(remote);
+    tabs->addTab(remotePage, QStringLiteral("Remote"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -324,8 +335,24 @@ void SettingsDialog::removePreset()
     delete presetList->currentItem();
 }
 
+void SettingsDialog::setRemoteService(RemoteService *service)
+{
+    auto show = [this, service] {
+        remotePage->setStatus(service->httpStatus(), service->webViewUrl());
+    };
+    show();
+    connect(service, &RemoteService::statusChanged, this, show);
+}
+
 void SettingsDialog::accept()
 {
+    // Checked first: a Remote tab that cannot be stored keeps the dialog open
+    // with nothing saved.
+    RemoteSettings remote;
+    remote.load();
+    if (!remotePage->store(remote))
+        return;
+
     settings->clock24hr = clock24Radio->isChecked();
     settings->clockShowSeconds = showSecondsBox->isChecked();
     settings->bgImagePath = imagePath;
@@ -345,6 +372,8 @@ void SettingsDialog::accept()
     writeShortcuts();
 
     settings->save();
+    remote.save();
     emit settingsChanged();
+    emit remoteSettingsChanged(remote);
     QDialog::accept();
 }

@@ -8,6 +8,9 @@
 #include <array>
 
 class AppSettings;
+class RemoteService;
+class RemoteSettings;
+class RemoteSettingsPage;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -30,11 +33,16 @@ public:
     SettingsDialog(AppSettings *settings, QWidget *parent);
     ~SettingsDialog() override;
 
+    // Shows what the remote control reports on the Remote tab, live.
+    void setRemoteService(RemoteService *service);
+
     static constexpr int kColorCount = 6;
     static constexpr int kShortcutCount = 5;
 
 signals:
     void settingsChanged();
+    // OK saved the Remote tab's settings; the owner of the service applies them.
+    void remoteSettingsChanged(const RemoteSettings &settings);
 
 protected:
     bool event(QEvent *event) override;
@@ -70,6 +78,7 @@ private:
     void writeShortcuts();
 
     AppSettings *settings;
+    RemoteSettingsPage *remotePage = nullptr;
 
     QRadioButton *clock24Radio = nullptr;
     QRadioButton *clock12Radio = nullptr;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "remotesettings.h"
+
+#include <QUrl>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QVBoxLayout;
+
+// The settings dialog's "Remote" tab: switching the HTTP and WebSocket remote
+// on, its port and reach, the access key, and what the running service
+// reports. It edits a copy of the record; the dialog stores it on OK.
+class RemoteSettingsPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RemoteSettingsPage(QWidget *parent = nullptr);
+
+    void load(const RemoteSettings &settings);
+    // Writes the page into `settings`; false (with the reason shown on the
+    // page) when something on it cannot be stored, and then nothing is written.
+    bool store(RemoteSettings &settings) const;
+
+    // What the running service says, and the link its "Copy Web View Link"
+    // button copies (empty: nothing listens).
+    void setStatus(const QStringList &lines, const QUrl &webViewUrl);
+
+private:
+    void onEnabledToggled(bool on);
+    void makeNewKey();
+    void copyKey() const;
+    void copyWebViewLink() const;
+    void showKey();
+
+    QString key;
+    QUrl webView;
+
+    QCheckBox *enabledBox = nullptr;
+    QSpinBox *portSpin = nullptr;
+    QRadioButton *localRadio = nullptr;
+    QRadioButton *allRadio = nullptr;
+    QLineEdit *keyEdit = nullptr;
+    QPushButton *copyKeyBtn = nullptr;
+    QPushButton *newKeyBtn = nullptr;
+    QLabel *statusLabel = nullptr;
+    QPushButton *copyLinkBtn = nullptr;
+    // Where further remote transports put their own settings group.
+    QVBoxLayout *sections = nullptr;
+    RemoteSettings others; // the record's fields this page does not edit
+};

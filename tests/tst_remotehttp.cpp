@@ -1,0 +1,577 @@
+#include "accessguard.h"
+#include "boundedtcpserver.h"
+#include "fakeremotetarget.h"
+#include "remoteclient.h"
+#include "remotehttpserver.h"
+#include "remoteservice.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QWebSocket>
+
+#include <memory>
+
+namespace {
+
+// Resident memory of this process in KiB (the server runs in it).
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Everything a raw socket receives until the peer closes or `ms` pass.
+QByteArray readUntilClosed(QTcpSocket &socket, int ms = 5000)
+{
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < ms) {
+        QTest::qWait(20); // the server runs in this thread
+        data += socket.readAll();
+    }
+    return data + socket.readAll();
+}
+
+} // namespace
+
+// The HTTP API, the WebSocket stream and the server's limits, over a fake
+// target, with real clients on 127.0.0.1.
+class TestRemoteHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void actionReachesTarget_data();
+    void actionReachesTarget();
+    void stateAnswersAsJson();
+    void badRequestChangesNothing_data();
+    void badRequestChangesNothing();
+    void wrongKeysAreBraked();
+    void guardCountsWithinItsWindow();
+
+    void servesPageAndBackground();
+
+    void oversizedRequestIsRefused();
+    void connectionsAreLimited();
+    void idleAndSlowClientsAreClosed();
+
+    void webSocketFollowsState();
+    void webSocketRunsActions();
+    void webSocketRefusesBadInput();
+    void webSocketNeedsKey();
+
+    void serviceReportsStatus();
+    void busyPortIsReported();
+
+private:
+    std::unique_ptr<QWebSocket> openWebSocket(QStringList *received, const QString &key);
+
+    FakeRemoteTarget *target = nullptr;
+    RemoteService *service = nullptr;
+    RemoteClient *client = nullptr;
+    RemoteSettings settings;
+};
+
+void TestRemoteHttp::init()
+{
+    target = new FakeRemoteTarget(this);
+    target->current.seconds = 300;
+    target->current.text = QStringLiteral("05:00");
+    service = new RemoteService(target, this);
+    settings = RemoteSettings();
+    settings.enabled = true;
+    settings.port = 0; // a free port, the same on both loopback addresses
+    settings.ensureKey();
+    service->apply(settings);
+    QVERIFY(!service->httpPorts().isEmpty());
+    client = new RemoteClient;
+    client->port = service->httpPorts().constFirst();
+    client->key = settings.key;
+}
+
+void TestRemoteHttp::cleanup()
+{
+    delete client;
+    delete service;
+    delete target;
+}
+
+void TestRemoteHttp::actionReachesTarget_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("auth");
+    QTest::addColumn<QString>("call");
+
+    const int bearer = int(RemoteClient::Auth::Bearer);
+    const int query = int(RemoteClient::Auth::Query);
+    QTest::newRow("start") << "/api/start"
+                           << "" << QByteArray() << bearer << "start";
+    QTest::newRow("start, key in query") << "/api/start"
+                                         << "" << QByteArray() << query << "start";
+    QTest::newRow("pause") << "/api/pause"
+                           << "" << QByteArray() << bearer << "pause";
+    QTest::newRow("toggle") << "/api/toggle"
+                            << "" << QByteArray() << bearer << "toggle";
+    QTest::newRow("reset") << "/api/reset"
+                           << "" << QByteArray() << bearer << "reset";
+    QTest::newRow("set") << "/api/set"
+                         << "seconds=90" << QByteArray() << query << "set 90";
+    QTest::newRow("set from a JSON body")
+        << "/api/set"
+        << "" << QByteArray(R"({"seconds":90})") << bearer << "set 90";
+    QTest::newRow("add negative") << "/api/add"
+                                  << "seconds=-60" << QByteArray() << bearer << "add -60";
+    QTest::newRow("preset") << "/api/preset"
+                            << "index=2" << QByteArray() << bearer << "preset 2";
+    QTest::newRow("message body trimmed")
+        << "/api/message"
+        << "" << QByteArray("  Wrap up \xe2\x80\x94 now \n") << bearer
+        << QString::fromUtf8("message Wrap up \xe2\x80\x94 now");
+    QTest::newRow("message in query")
+        << "/api/message"
+        << "text=Five%20minutes" << QByteArray() << bearer << "message Five minutes";
+    QTest::newRow("message clear") << "/api/message/clear"
+                                   << "" << QByteArray() << bearer << "message/clear";
+    QTest::newRow("view clock") << "/api/view"
+                                << "mode=clock" << QByteArray() << bearer << "view 1";
+    QTest::newRow("output show") << "/api/output/show"
+                                 << "" << QByteArray() << bearer << "output/show";
+    QTest::newRow("output hide") << "/api/output/hide"
+                                 << "" << QByteArray() << bearer << "output/hide";
+    QTest::newRow("count up") << "/api/count"
+                              << "direction=up" << QByteArray() << bearer << "count up";
+}
+
+void TestRemoteHttp::actionReachesTarget()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(int, auth);
+    QFETCH(QString, call);
+
+    const HttpReply reply = client->send("POST", path, query, body, RemoteClient::Auth(auth));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(target->calls, QStringList{call});
+    // The answer is the state after the action.
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+    QCOMPARE(reply.json().value("text").toString(), QStringLiteral("05:00"));
+}
+
+void TestRemoteHttp::stateAnswersAsJson()
+{
+    RemoteState state;
+    state.seconds = 42;
+    state.text = QStringLiteral("00:42");
+    state.running = true;
+    state.phase = QStringLiteral("warning");
+    state.view = QStringLiteral("clock");
+    state.message = QString::fromUtf8("Caf\xc3\xa9");
+    target->setState(state);
+
+    const HttpReply reply = client->send("GET", "/api/state");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+    QCOMPARE(reply.json(), state.toJson());
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::badRequestChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("auth");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("errorPart");
+
+    const int bearer = int(RemoteClient::Auth::Bearer);
+    const int none = int(RemoteClient::Auth::None);
+    const int wrong = int(RemoteClient::Auth::Wrong);
+    const QByteArray noBody;
+    QTest::newRow("no key") << QByteArray("POST") << "/api/start"
+                            << "" << noBody << none << 401 << "key";
+    QTest::newRow("wrong key") << QByteArray("POST") << "/api/start"
+                               << "" << noBody << wrong << 401 << "key";
+    QTest::newRow("wrong key in query")
+        << QByteArray("POST") << "/api/start"
+        << "key=00000000000000000000000000000000" << noBody << none << 401 << "key";
+    QTest::newRow("no key for the state") << QByteArray("GET") << "/api/state"
+                                          << "" << noBody << none << 401 << "key";
+    QTest::newRow("no key for the page") << QByteArray("GET") << "/"
+                                         << "" << noBody << none << 401 << "key";
+    QTest::newRow("unknown path") << QByteArray("GET") << "/nothing"
+                                  << "" << noBody << bearer << 404 << "/nothing";
+    QTest::newRow("unknown action") << QByteArray("POST") << "/api/explode"
+                                    << "" << noBody << bearer << 404 << "explode";
+    QTest::newRow("action by GET") << QByteArray("GET") << "/api/start"
+                                   << "" << noBody << bearer << 405 << "POST";
+    QTest::newRow("state by POST") << QByteArray("POST") << "/api/state"
+                                   << "" << noBody << bearer << 405 << "GET";
+    QTest::newRow("page by POST") << QByteArray("POST") << "/"
+                                  << "" << noBody << bearer << 405 << "GET";
+    QTest::newRow("set without seconds") << QByteArray("POST") << "/api/set"
+                                         << "" << noBody << bearer << 400 << "seconds";
+    QTest::newRow("set with text") << QByteArray("POST") << "/api/set"
+                                   << "seconds=ten" << noBody << bearer << 400 << "seconds";
+    QTest::newRow("set with a fraction") << QByteArray("POST") << "/api/set"
+                                         << "seconds=1.5" << noBody << bearer << 400 << "seconds";
+    QTest::newRow("set negative") << QByteArray("POST") << "/api/set"
+                                  << "seconds=-1" << noBody << bearer << 400 << "seconds";
+    QTest::newRow("set beyond the engine")
+        << QByteArray("POST") << "/api/set"
+        << "seconds=2147483648" << noBody << bearer << 400 << "seconds";
+    QTest::newRow("preset out of range") << QByteArray("POST") << "/api/preset"
+                                         << "index=4" << noBody << bearer << 400 << "index";
+    QTest::newRow("message over 500") << QByteArray("POST") << "/api/message"
+                                      << "" << QByteArray(501, 'x') << bearer << 400 << "500";
+    QTest::newRow("message empty") << QByteArray("POST") << "/api/message"
+                                   << "" << noBody << bearer << 400 << "text";
+    QTest::newRow("view unknown") << QByteArray("POST") << "/api/view"
+                                  << "mode=side" << noBody << bearer << 400 << "mode";
+    QTest::newRow("count sideways") << QByteArray("POST") << "/api/count"
+                                    << "direction=left" << noBody << bearer << 400 << "direction";
+    QTest::newRow("no background image") << QByteArray("GET") << "/background"
+                                         << "" << noBody << bearer << 404 << "background";
+    QTest::newRow("plain GET on the socket path") << QByteArray("GET") << "/ws"
+                                                  << "" << noBody << bearer << 400 << "WebSocket";
+}
+
+void TestRemoteHttp::badRequestChangesNothing()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(int, auth);
+    QFETCH(int, status);
+    QFETCH(QString, errorPart);
+
+    const HttpReply reply = client->send(method, path, query, body, RemoteClient::Auth(auth));
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+    const QString error = reply.json().value("error").toString();
+    QVERIFY2(error.contains(errorPart), qPrintable(error));
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::wrongKeysAreBraked()
+{
+    for (int i = 0; i < AccessGuard::kMaxFailures; ++i)
+        QCOMPARE(client->send("GET", "/api/state", {}, {}, RemoteClient::Auth::Wrong).status, 401);
+    // Now even the right key waits: guessing gets no further answers.
+    const HttpReply braked = client->post("/api/start");
+    QCOMPARE(braked.status, 429);
+    QVERIFY(!braked.json().value("error").toString().isEmpty());
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::guardCountsWithinItsWindow()
+{
+    AccessGuard guard;
+    guard.setKey("0123456789abcdef0123456789abcdef");
+    QVERIFY(guard.matches("0123456789abcdef0123456789abcdef"));
+    QVERIFY(!guard.matches("0123456789abcdef0123456789abcdee"));
+    QVERIFY(!guard.matches("0123456789abcdef0123456789abcdef0"));
+    QVERIFY(!guard.matches("0123456789abcdef"));
+    QVERIFY(!guard.matches(""));
+    QVERIFY(!AccessGuard().matches("")); // no key: nothing matches
+
+    const QHostAddress peer(QStringLiteral("192.0.2.7"));
+    const QHostAddress other(QStringLiteral("192.0.2.8"));
+    // Nine failures, then a pause longer than the window: the count starts again.
+    for (int i = 0; i < 9; ++i)
+        guard.noteFailure(peer, 1000 + i);
+    guard.noteFailure(peer, 1000 + AccessGuard::kWindowMs + 10);
+    QVERIFY(!guard.isBlocked(peer, 1000 + AccessGuard::kWindowMs + 11));
+
+    // Ten within the window block that address, and only it, for the block time.
+    const qint64 t = 100'000;
+    for (int i = 0; i < AccessGuard::kMaxFailures; ++i)
+        guard.noteFailure(peer, t + i * 100);
+    const qint64 last = t + (AccessGuard::kMaxFailures - 1) * 100;
+    QVERIFY(guard.isBlocked(peer, last));
+    QVERIFY(guard.isBlocked(peer, last + AccessGuard::kBlockMs - 1));
+    QVERIFY(!guard.isBlocked(other, last));
+    QVERIFY(!guard.isBlocked(peer, last + AccessGuard::kBlockMs));
+}
+
+void TestRemoteHttp::servesPageAndBackground()
+{
+    QTemporaryFile image(QDir::temp().filePath(QStringLiteral("stage-XXXXXX.png")));
+    QVERIFY(image.open());
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(100, 'p');
+    image.write(png);
+    image.close();
+    target->image = image.fileName();
+    const HttpReply background =
+        client->send("GET", "/background", {}, {}, RemoteClient::Auth::Query);
+    QCOMPARE(background.status, 200);
+    QCOMPARE(background.contentType, QByteArray("image/png"));
+    QVERIFY(background.body == png);
+
+    if (!QFile::exists(QStringLiteral(":/web/index.html")))
+        QSKIP("this build has no web view page");
+    const HttpReply page = client->send("GET", "/", {}, {}, RemoteClient::Auth::Query);
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
+    QFile resource(QStringLiteral(":/web/index.html"));
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QVERIFY(page.body == resource.readAll());
+}
+
+void TestRemoteHttp::oversizedRequestIsRefused()
+{
+    const qint64 before = residentKiB();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(socket.waitForConnected(2000));
+    const qint64 claimed = 200LL * 1024 * 1024;
+    socket.write("POST /api/message HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                 client->key.toUtf8() + "\r\nContent-Length: " + QByteArray::number(claimed) +
+                 "\r\n\r\n");
+    // Send as much as the server takes, up to 20 MB, while it answers.
+    const QByteArray chunk(256 * 1024, 'x');
+    QByteArray answer;
+    for (int i = 0; i < 80 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+        socket.write(chunk);
+        socket.waitForBytesWritten(50);
+        QCoreApplication::processEvents();
+        answer += socket.readAll();
+    }
+    answer += readUntilClosed(socket);
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(40).constData());
+    QVERIFY(answer.contains("64 KiB"));
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(target->calls.isEmpty());
+    QVERIFY2(residentKiB() - before < 5 * 1024,
+             qPrintable(QString::number(residentKiB() - before)));
+
+    // A request of exactly the limit is still read and judged.
+    const QByteArray atLimit(BoundedTcpServer::kMaxRequestBytes - 400, 'y');
+    QCOMPARE(client->post("/api/message", {}, atLimit).status, 400);
+}
+
+void TestRemoteHttp::connectionsAreLimited()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    for (int i = 0; i < BoundedTcpServer::kMaxConnections; ++i) {
+        open.push_back(std::make_unique<QTcpSocket>());
+        open.back()->connectToHost(QHostAddress::LocalHost, client->port);
+        // The server accepts in the event loop, so let it run.
+        QTRY_COMPARE(open.back()->state(), QAbstractSocket::ConnectedState);
+    }
+    QTRY_COMPARE(service->httpServer()->listeners().constFirst()->openConnections(),
+                 BoundedTcpServer::kMaxConnections);
+
+    QTcpSocket extra;
+    extra.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(extra.waitForConnected(2000));
+    const QByteArray refused = readUntilClosed(extra);
+    QVERIFY2(refused.startsWith("HTTP/1.1 503"), refused.constData());
+
+    // The held connections still work, and a freed place is taken again.
+    QTcpSocket &first = *open.front();
+    first.write("GET /api/state HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                client->key.toUtf8() + "\r\n\r\n");
+    QTRY_VERIFY((first.waitForReadyRead(10), first.peek(20).startsWith("HTTP/1.1 200")));
+    open.pop_back();
+    QTRY_VERIFY(service->httpServer()->listeners().constFirst()->openConnections() <
+                BoundedTcpServer::kMaxConnections);
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
+}
+
+void TestRemoteHttp::idleAndSlowClientsAreClosed()
+{
+    for (BoundedTcpServer *listener : service->httpServer()->listeners())
+        listener->setIdleTimeout(300);
+
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(idle.waitForConnected(2000));
+
+    // A client that stops halfway through its request.
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(slow.waitForConnected(2000));
+    slow.write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+               client->key.toUtf8() + "\r\nContent-Len");
+
+    // A WebSocket is quiet by nature and stays.
+    QStringList received;
+    auto webSocket = openWebSocket(&received, client->key);
+    QTRY_COMPARE(received.size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.state(), QAbstractSocket::UnconnectedState, 5000);
+    QTest::qWait(400);
+    QCOMPARE(webSocket->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(target->calls.isEmpty());
+}
+
+std::unique_ptr<QWebSocket> TestRemoteHttp::openWebSocket(QStringList *received, const QString &key)
+{
+    auto socket = std::make_unique<QWebSocket>();
+    connect(socket.get(), &QWebSocket::textMessageReceived, this,
+            [received](const QString &text) { received->append(text); });
+    QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws").arg(client->port));
+    url.setQuery(QStringLiteral("key=") + key);
+    socket->open(url);
+    return socket;
+}
+
+namespace {
+QJsonObject parse(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+} // namespace
+
+void TestRemoteHttp::webSocketFollowsState()
+{
+    QStringList received;
+    auto socket = openWebSocket(&received, client->key);
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(parse(received.at(0)).value("type").toString(), QStringLiteral("state"));
+    QCOMPARE(parse(received.at(0)).value("state").toObject(), target->current.toJson());
+
+    // One message per change, each the whole state as GET /api/state has it.
+    for (int seconds : {299, 298, 297}) {
+        RemoteState state = target->current;
+        state.seconds = seconds;
+        target->setState(state);
+    }
+    QTRY_COMPARE(received.size(), 4);
+    QCOMPARE(parse(received.at(3)).value("state").toObject(), target->current.toJson());
+    QCOMPARE(parse(received.at(1)).value("state").toObject().value("seconds").toInt(), 299);
+
+    // A change signal without a change sends nothing.
+    emit target->changed();
+    QTest::qWait(50);
+    QCOMPARE(received.size(), 4);
+    QCOMPARE(service->httpServer()->webSocketCount(), 1);
+    socket->close();
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 0);
+}
+
+void TestRemoteHttp::webSocketRunsActions()
+{
+    QStringList received;
+    auto socket = openWebSocket(&received, client->key);
+    QTRY_COMPARE(received.size(), 1);
+    socket->sendTextMessage(QStringLiteral(R"({"action":"toggle"})"));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"set","seconds":90})"));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"view","mode":"clock"})"));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"message","text":" Hi "})"));
+    QTRY_COMPARE(target->calls, (QStringList{"toggle", "set 90", "view 1", "message Hi"}));
+    QCOMPARE(received.size(), 1); // no error came back
+}
+
+void TestRemoteHttp::webSocketRefusesBadInput()
+{
+    QStringList received;
+    auto socket = openWebSocket(&received, client->key);
+    QTRY_COMPARE(received.size(), 1);
+    const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"),
+                          QStringLiteral(R"({"seconds":90})"),
+                          QStringLiteral(R"({"action":"explode"})"),
+                          QStringLiteral(R"({"action":"set","seconds":"ten"})")};
+    for (const QString &message : bad)
+        socket->sendTextMessage(message);
+    QTRY_COMPARE(received.size(), 1 + int(bad.size()));
+    for (int i = 1; i < received.size(); ++i) {
+        QCOMPARE(parse(received.at(i)).value("type").toString(), QStringLiteral("error"));
+        QVERIFY(!parse(received.at(i)).value("error").toString().isEmpty());
+    }
+    QVERIFY(target->calls.isEmpty());
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+    // A frame over 64 KiB ends the connection.
+    socket->sendTextMessage(QString(RemoteHttpServer::kMaxWebSocketMessage + 1, 'x'));
+    QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::webSocketNeedsKey()
+{
+    QStringList received;
+    auto socket = openWebSocket(&received, RemoteSettings::newKey());
+    QSignalSpy connected(socket.get(), &QWebSocket::connected);
+    QSignalSpy closed(socket.get(), &QWebSocket::disconnected);
+    QTRY_VERIFY(!closed.isEmpty());
+    QVERIFY(connected.isEmpty());
+    QVERIFY(received.isEmpty());
+    QCOMPARE(service->httpServer()->webSocketCount(), 0);
+}
+
+void TestRemoteHttp::serviceReportsStatus()
+{
+    const quint16 port = client->port;
+    const QStringList status = service->httpStatus();
+    QVERIFY(status.contains(QStringLiteral("Listening on http://127.0.0.1:%1").arg(port)));
+    const QUrl link = service->webViewUrl();
+    QCOMPARE(link.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(link.port(), int(port));
+    QVERIFY(QUrlQuery(link).queryItemValue("key") == settings.key);
+
+    // A new key alone keeps the socket and its port; the old key stops working.
+    QSignalSpy changed(service, &RemoteService::statusChanged);
+    RemoteSettings rekeyed = settings;
+    rekeyed.key = RemoteSettings::newKey();
+    service->apply(rekeyed);
+    QCOMPARE(service->httpPorts().constFirst(), port);
+    QCOMPARE(client->send("GET", "/api/state").status, 401);
+    client->key = rekeyed.key;
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
+    QVERIFY(changed.isEmpty());
+
+    // Switched off: no status, no link, nothing listening.
+    rekeyed.enabled = false;
+    service->apply(rekeyed);
+    QVERIFY(service->httpStatus().isEmpty());
+    QVERIFY(service->webViewUrl().isEmpty());
+    QVERIFY(service->httpPorts().isEmpty());
+    QCOMPARE(changed.size(), 1);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!probe.waitForConnected(1000));
+}
+
+void TestRemoteHttp::busyPortIsReported()
+{
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost));
+    RemoteSettings busy = settings;
+    busy.port = squatter.serverPort();
+    service->apply(busy);
+    const QString inUse = QStringLiteral("Port %1 is in use").arg(busy.port);
+    QVERIFY2(service->httpStatus().contains(inUse), qPrintable(service->httpStatus().join('|')));
+    QVERIFY(!service->httpPorts().contains(squatter.serverPort()) ||
+            service->httpStatus().size() > 1);
+
+    // Once the port is free, applying again listens.
+    squatter.close();
+    service->apply(busy);
+    QVERIFY(service->httpStatus().contains(
+        QStringLiteral("Listening on http://127.0.0.1:%1").arg(busy.port)));
+}
+
+TESSARIN_TEST_MAIN(TestRemoteHttp)
+#include "tst_remotehttp.moc"
