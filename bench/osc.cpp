@@ -236,8 +236,12 @@ struct TickRun
     bool floodDone = true;
 };
 
-// Eight ticks of a countdown; with `flood`, 100,000 bad packets are sent in
-// one burst just after the second tick.
+// Ticks of a countdown, timed once the engine's coarse timer has settled on
+// its grid (five ticks at most); with `flood`, 100,000 bad packets are sent
+// in one burst right after the first tick timed.
+constexpr int kSettleTicks = 6;
+constexpr int kTimedTicks = 8;
+
 TickRun runTicks(Show &show, bool withFlood)
 {
     TickRun run;
@@ -250,16 +254,16 @@ TickRun runTicks(Show &show, bool withFlood)
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, &show.engine, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (lastBeat >= 0 && ticks.size() >= 2)
+        if (lastBeat >= 0 && ticks.size() >= kSettleTicks)
             run.worstGap = std::max(run.worstGap, (now - lastBeat) / 1.0e6);
         lastBeat = now;
     });
     const QMetaObject::Connection tickConnection =
         QObject::connect(&show.engine, &TimerEngine::tick, &show.engine, [&] {
             ticks.append(clock.nsecsElapsed());
-            if (ticks.size() == 2 && withFlood)
+            if (ticks.size() == kSettleTicks && withFlood)
                 flood = std::make_unique<Flood>(show.osc->port(), kFloodPackets);
-            if (ticks.size() == 9)
+            if (ticks.size() == kSettleTicks + kTimedTicks)
                 loop.quit();
         });
     beat.start(10);
@@ -269,7 +273,7 @@ TickRun runTicks(Show &show, bool withFlood)
     loop.exec();
     show.engine.pause();
     QObject::disconnect(tickConnection);
-    for (qsizetype i = 2; i < ticks.size(); ++i)
+    for (qsizetype i = kSettleTicks; i < ticks.size(); ++i)
         run.worstTickError =
             std::max(run.worstTickError, std::fabs((ticks[i] - ticks[i - 1]) / 1.0e6 - 1000.0));
     if (flood)

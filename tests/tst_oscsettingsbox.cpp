@@ -1,5 +1,6 @@
 #include "oscsettingsbox.h"
 #include "remotesettings.h"
+#include "remotesettingspage.h"
 #include "testsupport.h"
 
 #include <QCheckBox>
@@ -59,6 +60,7 @@ private slots:
     void badLineStoresNothing();
     void statusLine();
     void offDisablesTheRest();
+    void remoteTabStoresTheGroup();
 };
 
 void TestOscSettingsBox::allowList_data()
@@ -195,6 +197,27 @@ void TestOscSettingsBox::offDisablesTheRest()
     box.findChild<QCheckBox *>()->setChecked(true);
     QVERIFY(box.findChild<QPlainTextEdit *>()->isEnabled());
     QVERIFY(box.findChild<QSpinBox *>()->isEnabled());
+}
+
+// On the Remote tab, the group's fields travel with the rest of the record,
+// and a bad allow list keeps the whole tab from being stored.
+void TestOscSettingsBox::remoteTabStoresTheGroup()
+{
+    RemoteSettingsPage page;
+    RemoteSettings loaded = sample();
+    loaded.port = 4999;
+    page.load(loaded);
+    RemoteSettings stored;
+    QVERIFY(page.store(stored));
+    QCOMPARE(stored.port, 4999);
+    QCOMPARE(stored.oscPort, 9000);
+    QCOMPARE(stored.oscAllowed, sample().oscAllowed);
+
+    page.oscBox()->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("stage-pc"));
+    RemoteSettings untouched;
+    QVERIFY(!page.store(untouched));
+    QCOMPARE(untouched.port, int(RemoteSettings::kDefaultPort));
+    QVERIFY(!untouched.oscEnabled);
 }
 
 TESSARIN_TEST_MAIN(TestOscSettingsBox)

@@ -2,11 +2,11 @@
 
 #include "oscendpoint.h"
 #include "remotesettings.h"
+#include "settingsdialog.h"
 #include "stepper.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,18 +45,18 @@ OscSettingsBox::OscSettingsBox(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *title = new QLabel(QStringLiteral("OSC"));
-    title->setStyleSheet(
-        QStringLiteral("color:#888;font-size:10px;font-weight:bold;letter-spacing:1px;"));
-    layout->addWidget(title);
+    layout->addWidget(makeDivider());
+    layout->addWidget(makeSectionLabel(QStringLiteral("OSC")));
     layout->addWidget(enableBox);
 
     portSpin->setRange(RemoteSettings::kMinPort, RemoteSettings::kMaxPort);
     portSpin->setValue(RemoteSettings::kDefaultOscPort);
     QWidget *portStepper = makeStepper(portSpin);
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("UDP port"), portStepper);
-    layout->addLayout(form);
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(new QLabel(QStringLiteral("UDP port")));
+    portRow->addWidget(portStepper);
+    portRow->addStretch();
+    layout->addLayout(portRow);
 
     auto *senders = new QButtonGroup(this);
     senders->addButton(localOnlyButton);
@@ -80,11 +80,10 @@ OscSettingsBox::OscSettingsBox(QWidget *parent)
     feedbackPortSpin->setSpecialValueText(QStringLiteral("off"));
     QWidget *feedbackPortStepper = makeStepper(feedbackPortSpin);
     auto *feedbackRow = new QHBoxLayout;
+    feedbackRow->addWidget(new QLabel(QStringLiteral("Send feedback to")));
     feedbackRow->addWidget(feedbackHostEdit, 1);
     feedbackRow->addWidget(feedbackPortStepper);
-    auto *feedbackForm = new QFormLayout;
-    feedbackForm->addRow(QStringLiteral("Send feedback to"), feedbackRow);
-    layout->addLayout(feedbackForm);
+    layout->addLayout(feedbackRow);
     layout->addWidget(statusLabel);
     statusLabel->hide();
 
