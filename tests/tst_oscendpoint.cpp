@@ -144,6 +144,7 @@ private slots:
     void stateRepliesToSender();
     void feedbackSendsWhatChanged();
     void feedbackStopsWhenCleared();
+    void feedbackReachesIpv6();
 
     void senderFilter_data();
     void senderFilter();
@@ -456,6 +457,17 @@ void TestOscEndpoint::feedbackStopsWhenCleared()
     peer.send(endpoint->port(), "/tessarin/state");
     QTRY_COMPARE(peer.received().size(), 5);
     QCOMPARE(desk.received().size(), 5);
+}
+
+void TestOscEndpoint::feedbackReachesIpv6()
+{
+    OscPeer desk{QHostAddress(QHostAddress::LocalHostIPv6)};
+    if (desk.port() == 0)
+        QSKIP("no IPv6 loopback here");
+    // The endpoint receives on IPv4 loopback; its feedback goes out apart.
+    listenLocal();
+    endpoint->setFeedback(QStringLiteral("::1"), desk.port());
+    QTRY_COMPARE(desk.received().size(), 5);
 }
 
 void TestOscEndpoint::senderFilter_data()

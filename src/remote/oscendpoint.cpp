@@ -3,8 +3,10 @@
 #include "remotestate.h"
 #include "remotetarget.h"
 
+#include <QHostInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QUdpSocket>
 
 #include <lo/lo.h>
 
@@ -188,6 +190,15 @@ std::vector<Outgoing> feedbackMessages(const RemoteState &state, unsigned change
 
 constexpr unsigned kAllFeedback = 31;
 
+QByteArray serialise(const Outgoing &out)
+{
+    size_t length = 0;
+    void *bytes = lo_message_serialise(out.message, out.path, nullptr, &length);
+    const QByteArray data(static_cast<const char *>(bytes), qsizetype(bytes ? length : 0));
+    std::free(bytes);
+    return data;
+}
+
 } // namespace
 
 // Decodes liblo's arguments into QVariants and hands them to the endpoint.
@@ -224,15 +235,11 @@ void OscEndpoint::LoServerDeleter::operator()(void *s) const
     lo_server_free(static_cast<lo_server>(s));
 }
 
-void OscEndpoint::LoAddressDeleter::operator()(void *a) const
-{
-    lo_address_free(static_cast<lo_address>(a));
-}
-
 OscEndpoint::OscEndpoint(RemoteTarget *target, QObject *parent)
     : QObject(parent)
     , actions(target)
     , target(target)
+    , feedbackSocket(new QUdpSocket(this))
 {
     connect(target, &RemoteTarget::changed, this, &OscEndpoint::sendFeedback);
 }
@@ -317,12 +324,31 @@ QString OscEndpoint::errorString() const
 
 void OscEndpoint::setFeedback(const QString &host, quint16 port)
 {
-    feedbackAddress.reset();
-    lastFeedback.reset();
-    if (host.trimmed().isEmpty() || port == 0)
+    if (feedbackLookup >= 0)
+        QHostInfo::abortHostLookup(feedbackLookup);
+    feedbackLookup = -1;
+    feedbackPort = port;
+    setFeedbackAddress(QHostAddress());
+    const QString name = host.trimmed();
+    if (name.isEmpty() || port == 0)
         return;
-    feedbackAddress.reset(
-        lo_address_new(host.trimmed().toUtf8().constData(), QByteArray::number(port).constData()));
+    const QHostAddress literal(name);
+    if (!literal.isNull()) {
+        setFeedbackAddress(literal);
+        return;
+    }
+    // A name: never a blocking lookup on the thread that runs the show.
+    feedbackLookup = QHostInfo::lookupHost(name, this, [this](const QHostInfo &info) {
+        feedbackLookup = -1;
+        if (!info.addresses().isEmpty())
+            setFeedbackAddress(info.addresses().constFirst());
+    });
+}
+
+void OscEndpoint::setFeedbackAddress(const QHostAddress &address)
+{
+    feedbackHost = address;
+    lastFeedback.reset();
     sendFeedback();
 }
 
@@ -450,20 +476,16 @@ void OscEndpoint::replyState()
 {
     const std::vector<Outgoing> messages = feedbackMessages(target->state(), kAllFeedback);
     for (const Outgoing &out : messages) {
-        size_t length = 0;
-        void *bytes = lo_message_serialise(out.message, out.path, nullptr, &length);
-        if (bytes) {
-            ::sendto(socketFd, bytes, length, MSG_DONTWAIT, reinterpret_cast<sockaddr *>(&sender),
-                     senderLength);
-            std::free(bytes);
-        }
+        const QByteArray bytes = serialise(out);
+        ::sendto(socketFd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT,
+                 reinterpret_cast<sockaddr *>(&sender), senderLength);
         lo_message_free(out.message);
     }
 }
 
 void OscEndpoint::sendFeedback()
 {
-    if (!feedbackAddress || !isListening())
+    if (feedbackHost.isNull() || !isListening())
         return;
     const RemoteState state = target->state();
     const Feedback now{state.text, state.seconds, state.running, state.phase, state.message};
@@ -480,7 +502,7 @@ void OscEndpoint::sendFeedback()
         return;
     const std::vector<Outgoing> messages = feedbackMessages(state, changed);
     for (const Outgoing &out : messages) {
-        lo_send_message(static_cast<lo_address>(feedbackAddress.get()), out.path, out.message);
+        feedbackSocket->writeDatagram(serialise(out), feedbackHost, feedbackPort);
         lo_message_free(out.message);
     }
 }

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 class QSocketNotifier;
+class QUdpSocket;
 class RemoteTarget;
 struct RemoteState;
 
@@ -56,7 +57,8 @@ public:
     quint16 port() const;
     QString errorString() const;
 
-    // Where to send feedback; port 0 or an empty host: nowhere.
+    // Where to send feedback; port 0 or an empty host: nowhere. A host name
+    // is looked up in the background; feedback starts once it is found.
     void setFeedback(const QString &host, quint16 port);
 
     // A sender for the allow list: a complete IPv4 address in dotted form
@@ -69,10 +71,6 @@ private:
     struct LoServerDeleter
     {
         void operator()(void *server) const;
-    };
-    struct LoAddressDeleter
-    {
-        void operator()(void *address) const;
     };
     using Address16 = std::array<quint8, 16>;
 
@@ -97,11 +95,17 @@ private:
     void handleMessage(const char *path, const QVariantList &args);
     void replyState();
     void sendFeedback();
+    void setFeedbackAddress(const QHostAddress &address);
 
     RemoteActions actions;
     RemoteTarget *target;
     std::unique_ptr<void, LoServerDeleter> server;
-    std::unique_ptr<void, LoAddressDeleter> feedbackAddress;
+    // Feedback leaves from a socket of its own: the receiving one may be
+    // bound to loopback while the desk is elsewhere.
+    QUdpSocket *feedbackSocket;
+    QHostAddress feedbackHost; // null: no feedback, or its name not found yet
+    quint16 feedbackPort = 0;
+    int feedbackLookup = -1;
     QSocketNotifier *notifier = nullptr;
     int socketFd = -1;
     quint16 boundPort = 0;
