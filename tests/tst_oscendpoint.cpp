@@ -381,8 +381,14 @@ void TestOscEndpoint::floodLeavesEndpointAnswering()
     QVERIFY(answersState(port));
     QVERIFY(target->calls.isEmpty());
     QCOMPARE(stderrText.text(), QByteArray());
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back on purpose, and its leak
+    // check at exit covers this build; elsewhere the resident size tells.
     const qint64 growth = residentBytes() - before;
     QVERIFY2(growth < 4 * 1024 * 1024, qPrintable(QString::number(growth)));
+#else
+    Q_UNUSED(before);
+#endif
 }
 
 void TestOscEndpoint::stateRepliesToSender()

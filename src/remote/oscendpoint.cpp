@@ -210,15 +210,23 @@ struct OscDispatch
         QVariantList args;
         args.reserve(argc);
         for (int i = 0; i < argc; ++i) {
+            // OSC aligns arguments to 4 bytes, lo_arg wants 8: read the bytes.
+            const char *data = reinterpret_cast<const char *>(argv[i]);
             switch (types[i]) {
-            case LO_INT32:
-                args.append(argv[i]->i);
+            case LO_INT32: {
+                qint32 value;
+                std::memcpy(&value, data, sizeof value);
+                args.append(int(value));
                 break;
-            case LO_FLOAT:
-                args.append(double(argv[i]->f));
+            }
+            case LO_FLOAT: {
+                float value;
+                std::memcpy(&value, data, sizeof value);
+                args.append(double(value));
                 break;
+            }
             case LO_STRING:
-                args.append(QString::fromUtf8(&argv[i]->s));
+                args.append(QString::fromUtf8(data));
                 break;
             default:
                 args.append(QVariant());
