@@ -1,5 +1,6 @@
 #pragma once
 
+#include "oscsocket.h"
 #include "remoteactions.h"
 
 #include <QByteArray>
@@ -9,12 +10,9 @@
 #include <QString>
 #include <QVariantList>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <sys/socket.h>
 
 class QSocketNotifier;
 class QUdpSocket;
@@ -72,7 +70,7 @@ private:
     {
         void operator()(void *server) const;
     };
-    using Address16 = std::array<quint8, 16>;
+    using Address16 = OscSocket::Address16;
 
     // The values feedback reports; sent again only when they change.
     struct Feedback
