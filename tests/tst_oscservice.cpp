@@ -1,8 +1,13 @@
+#include "appsettings.h"
 #include "fakeremotetarget.h"
 #include "oscendpoint.h"
 #include "oscpeer.h"
+#include "oscsettingsbox.h"
 #include "remoteservice.h"
+#include "settingsdialog.h"
 #include "testsupport.h"
+
+#include <QLabel>
 
 #include <QUdpSocket>
 
@@ -36,6 +41,7 @@ private slots:
     void enabledReceives();
     void busyPortIsAStatusLine();
     void changesReopenOrClose();
+    void remoteTabShowsStatus();
 };
 
 void TestOscService::enabledReceives()
@@ -103,6 +109,33 @@ void TestOscService::changesReopenOrClose()
     service.apply(settings);
     QVERIFY(!service.oscEndpoint()->isListening());
     QVERIFY(service.oscStatus().isEmpty());
+}
+
+// The Remote tab's OSC group follows what the service reports.
+void TestOscService::remoteTabShowsStatus()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+    FakeRemoteTarget target;
+    RemoteService service(&target);
+    const quint16 port = freePort();
+    service.apply(oscOn(port));
+
+    AppSettings settings;
+    SettingsDialog dialog(&settings, nullptr);
+    dialog.setRemoteService(&service);
+    dialog.show();
+    const auto statusShown = [&dialog](const QString &text) {
+        const QList<QLabel *> labels =
+            dialog.findChild<OscSettingsBox *>()->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) {
+            return label->text() == text && !label->isHidden();
+        });
+    };
+    QVERIFY(statusShown(QStringLiteral("Receiving OSC on UDP port %1").arg(port)));
+
+    service.apply(oscOn(holder.localPort()));
+    QVERIFY(statusShown(QStringLiteral("Port %1 is in use").arg(holder.localPort())));
 }
 
 TESSARIN_TEST_MAIN(TestOscService)
