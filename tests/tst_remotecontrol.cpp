@@ -279,6 +279,13 @@ void TestRemoteControl::stateStreamFollowsTheEngine()
     QCOMPARE(states.size(), 3);
     QCOMPARE(states.at(2).value("seconds").toInt(), start - 3);
     QCOMPARE(states.at(2).value("message").toString(), QStringLiteral("Hello"));
+
+    // Settings applied: the new look arrives without any tick.
+    f.settings.bgColor = QColor(QStringLiteral("#123456"));
+    QVERIFY(f.invoke("onSettingsChanged"));
+    QTRY_COMPARE(states.size(), 4);
+    QCOMPARE(states.at(3).value("look").toObject().value("bgColor").toString(),
+             QStringLiteral("#123456"));
 }
 
 void TestRemoteControl::switchedOffOpensNoPort()

@@ -73,6 +73,7 @@ private slots:
     void webSocketRunsActions();
     void webSocketRefusesBadInput();
     void webSocketNeedsKey();
+    void brokenHandshakeIsClosed();
 
     void serviceReportsStatus();
     void busyPortIsReported();
@@ -396,6 +397,11 @@ void TestRemoteHttp::connectionsAreLimited()
     QTRY_VERIFY(service->httpServer()->listeners().constFirst()->openConnections() <
                 BoundedTcpServer::kMaxConnections);
     QCOMPARE(client->send("GET", "/api/state").status, 200);
+
+    // Closed connections are gone, not kept as dead sockets.
+    open.clear();
+    BoundedTcpServer *listener = service->httpServer()->listeners().constFirst();
+    QTRY_VERIFY(listener->findChildren<QTcpSocket *>().size() <= 2);
 }
 
 void TestRemoteHttp::idleAndSlowClientsAreClosed()
@@ -521,6 +527,21 @@ void TestRemoteHttp::webSocketNeedsKey()
     QCOMPARE(service->httpServer()->webSocketCount(), 0);
 }
 
+void TestRemoteHttp::brokenHandshakeIsClosed()
+{
+    // The right key but no WebSocket handshake fields.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, client->port);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Authorization: Bearer " +
+                 client->key.toUtf8() + "\r\n\r\n");
+    readUntilClosed(socket);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(service->httpServer()->webSocketCount(), 0);
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
+}
+
 void TestRemoteHttp::serviceReportsStatus()
 {
     const quint16 port = client->port;
@@ -542,6 +563,17 @@ void TestRemoteHttp::serviceReportsStatus()
     QCOMPARE(client->send("GET", "/api/state").status, 200);
     QVERIFY(changed.isEmpty());
 
+    // Switched on without a key (a hand-edited store): closed, and it says so.
+    RemoteSettings keyless = rekeyed;
+    keyless.key.clear();
+    service->apply(keyless);
+    QVERIFY(service->httpPorts().isEmpty());
+    QVERIFY(service->httpStatus().value(0).startsWith(QStringLiteral("No access key")));
+    service->apply(rekeyed);
+    client->port = service->httpPorts().value(0); // port 0 picked a new one
+    QCOMPARE(client->send("GET", "/api/state").status, 200);
+    changed.clear();
+
     // Switched off: no status, no link, nothing listening.
     rekeyed.enabled = false;
     service->apply(rekeyed);
@@ -550,7 +582,7 @@ void TestRemoteHttp::serviceReportsStatus()
     QVERIFY(service->httpPorts().isEmpty());
     QCOMPARE(changed.size(), 1);
     QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
+    probe.connectToHost(QHostAddress::LocalHost, client->port);
     QVERIFY(!probe.waitForConnected(1000));
 }
 

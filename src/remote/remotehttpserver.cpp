@@ -317,6 +317,10 @@ void RemoteHttpServer::broadcastState()
         return;
     lastBroadcast = message;
     const QString text = QString::fromUtf8(message);
-    for (QWebSocket *socket : std::as_const(sockets))
+    // Written out at once: waiting for each socket's write notifier would cost
+    // a turn of the event loop over every open socket per client.
+    for (QWebSocket *socket : std::as_const(sockets)) {
         socket->sendTextMessage(text);
+        socket->flush();
+    }
 }

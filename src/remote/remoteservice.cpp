@@ -51,9 +51,14 @@ void RemoteService::apply(const RemoteSettings &settings)
 
 void RemoteService::applyHttp(const RemoteSettings &settings)
 {
-    const bool wanted = settings.enabled && RemoteSettings::isValidKey(settings.key);
-    if (!wanted) {
+    if (!settings.enabled) {
         stopHttp();
+        return;
+    }
+    // Never a server that anyone may use: without a key it stays closed.
+    if (!RemoteSettings::isValidKey(settings.key)) {
+        stopHttp();
+        setHttpLines({QStringLiteral("No access key: press New Key, then OK")});
         return;
     }
     const bool sameSocket = http && settings.port == current.port &&
@@ -63,7 +68,8 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
         http->broadcastState();
         return;
     }
-    stopHttp();
+    delete http; // a restart: the status changes once, below
+    http = nullptr;
 
     http = new RemoteHttpServer(target, this);
     http->setKey(settings.key);
