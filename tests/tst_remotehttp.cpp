@@ -74,6 +74,7 @@ private slots:
     void webSocketRefusesBadInput();
     void webSocketNeedsKey();
     void brokenHandshakeIsClosed();
+    void webSocketsAreLimited();
 
     void serviceReportsStatus();
     void busyPortIsReported();
@@ -540,6 +541,27 @@ void TestRemoteHttp::brokenHandshakeIsClosed()
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(service->httpServer()->webSocketCount(), 0);
     QCOMPARE(client->send("GET", "/api/state").status, 200);
+}
+
+void TestRemoteHttp::webSocketsAreLimited()
+{
+    service->httpServer()->setWebSocketLimit(2);
+    QStringList first, second, third;
+    auto a = openWebSocket(&first, client->key);
+    auto b = openWebSocket(&second, client->key);
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 2);
+    auto c = openWebSocket(&third, client->key);
+    QSignalSpy closed(c.get(), &QWebSocket::disconnected);
+    QTRY_VERIFY(!closed.isEmpty());
+    QVERIFY(third.isEmpty());
+    QCOMPARE(service->httpServer()->webSocketCount(), 2);
+    QCOMPARE(a->state(), QAbstractSocket::ConnectedState);
+
+    // A place freed is taken again.
+    b->close();
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 1);
+    auto d = openWebSocket(&third, client->key);
+    QTRY_COMPARE(third.size(), 1);
 }
 
 void TestRemoteHttp::serviceReportsStatus()

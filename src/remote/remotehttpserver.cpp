@@ -169,7 +169,7 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     if (path == QLatin1String("/ws")) {
         if (!upgrade)
             return refuse(Status::BadRequest, QStringLiteral("/ws takes WebSocket connections"));
-        if (sockets.size() >= kMaxWebSockets)
+        if (sockets.size() >= webSocketLimit)
             return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
         BoundedTcpServer::release(socket);
         return true; // the server upgrades the connection

@@ -42,6 +42,7 @@ public:
     QList<BoundedTcpServer *> listeners() const;
 
     int webSocketCount() const { return int(sockets.size()); }
+    void setWebSocketLimit(int limit) { webSocketLimit = limit; }
 
     // Sends the current state to every WebSocket unless it is what they have.
     void broadcastState();
@@ -70,6 +71,7 @@ private:
     QElapsedTimer clock;
     QList<QWebSocket *> sockets;
     QByteArray lastBroadcast;
+    int webSocketLimit = kMaxWebSockets;
     // Upgrade requests already answered with an error: no second answer.
     QSet<QTcpSocket *> answered;
 };
