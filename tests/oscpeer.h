@@ -15,9 +15,10 @@
 class OscPeer
 {
 public:
-    explicit OscPeer(const QHostAddress &local = QHostAddress(QHostAddress::LocalHost))
+    explicit OscPeer(const QHostAddress &local = QHostAddress(QHostAddress::LocalHost),
+                     quint16 port = 0)
     {
-        socket.bind(local, 0);
+        socket.bind(local, port);
     }
 
     quint16 port() const { return socket.localPort(); }

@@ -145,6 +145,7 @@ private slots:
     void feedbackSendsWhatChanged();
     void feedbackStopsWhenCleared();
     void feedbackReachesIpv6();
+    void feedbackHostByName();
 
     void senderFilter_data();
     void senderFilter();
@@ -474,6 +475,16 @@ void TestOscEndpoint::feedbackReachesIpv6()
     listenLocal();
     endpoint->setFeedback(QStringLiteral("::1"), desk.port());
     QTRY_COMPARE(desk.received().size(), 5);
+}
+
+void TestOscEndpoint::feedbackHostByName()
+{
+    // "localhost" may name either loopback first: listen on both.
+    OscPeer deskIpv4;
+    OscPeer deskIpv6{QHostAddress(QHostAddress::LocalHostIPv6), deskIpv4.port()};
+    listenLocal();
+    endpoint->setFeedback(QStringLiteral("localhost"), deskIpv4.port());
+    QTRY_COMPARE(deskIpv4.received().size() + deskIpv6.received().size(), 5);
 }
 
 void TestOscEndpoint::senderFilter_data()
