@@ -43,7 +43,7 @@ expect_field Architecture "$(dpkg --print-architecture)"
 depends="$(field Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g')"
 # libc6 only comes from dpkg-shlibdeps: its absence means it did not run.
 for p in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6multimedia6 \
-    libqt6httpserver6 libqt6websockets6 \
+    libqt6httpserver6 libqt6websockets6 liblo7 \
     qt6-qpa-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core \
     fonts-symbola; do
     grep -qx -- "$p" <<<"$depends" || problem "Depends lacks $p"

@@ -15,6 +15,7 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
     chromium python3
     openssl desktop-file-utils appstream dpkg-dev file
+    liblo-dev liblo-tools
 )
 
 missing=()

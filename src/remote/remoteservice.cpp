@@ -1,6 +1,7 @@
 #include "remoteservice.h"
 
 #include "boundedtcpserver.h"
+#include "oscendpoint.h"
 #include "remotehttpserver.h"
 #include "remotetarget.h"
 
@@ -36,6 +37,7 @@ QList<QHostAddress> reachableAddresses()
 RemoteService::RemoteService(RemoteTarget *target, QObject *parent)
     : QObject(parent)
     , target(target)
+    , osc(new OscEndpoint(target, this))
 {}
 
 RemoteService::~RemoteService() = default;
@@ -43,6 +45,7 @@ RemoteService::~RemoteService() = default;
 void RemoteService::apply(const RemoteSettings &settings)
 {
     applyHttp(settings);
+    applyOsc(settings);
     current = settings;
 }
 
@@ -131,6 +134,38 @@ void RemoteService::setHttpLines(const QStringList &lines)
     if (lines == httpLines)
         return;
     httpLines = lines;
+    emit statusChanged();
+}
+
+void RemoteService::applyOsc(const RemoteSettings &settings)
+{
+    if (!settings.oscEnabled) {
+        osc->close();
+        setOscLine(QString());
+        return;
+    }
+    // A list with no usable address falls back to this computer only.
+    const QList<QHostAddress> allowed = settings.oscLocalOnly
+                                            ? QList<QHostAddress>{}
+                                            : OscEndpoint::parseSenders(settings.oscAllowed);
+    const bool sameSocket = osc->isListening() && settings.oscPort == current.oscPort &&
+                            settings.oscLocalOnly == current.oscLocalOnly &&
+                            settings.oscAllowed == current.oscAllowed;
+    if (!sameSocket)
+        osc->listen(quint16(settings.oscPort), allowed);
+    const bool sameFeedback = sameSocket && settings.oscFeedbackHost == current.oscFeedbackHost &&
+                              settings.oscFeedbackPort == current.oscFeedbackPort;
+    if (!sameFeedback)
+        osc->setFeedback(settings.oscFeedbackHost, quint16(settings.oscFeedbackPort));
+    setOscLine(osc->isListening() ? QStringLiteral("Receiving OSC on UDP port %1").arg(osc->port())
+                                  : osc->errorString());
+}
+
+void RemoteService::setOscLine(const QString &line)
+{
+    if (line == oscLine)
+        return;
+    oscLine = line;
     emit statusChanged();
 }
 

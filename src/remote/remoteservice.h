@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class OscEndpoint;
 class RemoteHttpServer;
 class RemoteTarget;
 
@@ -33,6 +34,7 @@ public:
     // The HTTP ports listening now (tests, status).
     QList<quint16> httpPorts() const;
     RemoteHttpServer *httpServer() const { return http; }
+    OscEndpoint *oscEndpoint() const { return osc; }
 
 signals:
     void statusChanged();
@@ -41,9 +43,14 @@ private:
     void applyHttp(const RemoteSettings &settings);
     void stopHttp();
     void setHttpLines(const QStringList &lines);
+    // OSC: the endpoint lives as long as the service and is opened, moved
+    // or closed here.
+    void applyOsc(const RemoteSettings &settings);
+    void setOscLine(const QString &line);
 
     RemoteTarget *target;
     RemoteHttpServer *http = nullptr;
+    OscEndpoint *osc;
     RemoteSettings current;
     QStringList httpLines;
     QString oscLine;

@@ -1,5 +1,6 @@
 #include "remotesettingspage.h"
 
+#include "oscsettingsbox.h"
 #include "settingsdialog.h"
 #include "stepper.h"
 
@@ -76,6 +77,8 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     // Further transports add their own group here (addWidget on `sections`).
     sections = new QVBoxLayout;
     layout->addLayout(sections);
+    osc = new OscSettingsBox(this);
+    sections->addWidget(osc);
     layout->addStretch();
 
     connect(enabledBox, &QCheckBox::toggled, this, &RemoteSettingsPage::onEnabledToggled);
@@ -95,6 +98,7 @@ void RemoteSettingsPage::load(const RemoteSettings &settings)
     allRadio->setChecked(settings.listenAll);
     localRadio->setChecked(!settings.listenAll);
     showKey();
+    osc->load(settings);
 }
 
 bool RemoteSettingsPage::store(RemoteSettings &settings) const
@@ -104,6 +108,8 @@ bool RemoteSettingsPage::store(RemoteSettings &settings) const
     edited.port = portSpin->value();
     edited.listenAll = allRadio->isChecked();
     edited.key = key;
+    if (!osc->store(edited))
+        return false;
     settings = edited;
     return true;
 }

@@ -12,6 +12,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QVBoxLayout;
+class OscSettingsBox;
 
 // The settings dialog's "Remote" tab: switching the HTTP and WebSocket remote
 // on, its port and reach, the access key, and what the running service
@@ -31,6 +32,7 @@ public:
     // What the running service says, and the link its "Copy Web View Link"
     // button copies (empty: nothing listens).
     void setStatus(const QStringList &lines, const QUrl &webViewUrl);
+    OscSettingsBox *oscBox() const { return osc; }
 
 private:
     void onEnabledToggled(bool on);
@@ -53,5 +55,6 @@ private:
     QPushButton *copyLinkBtn = nullptr;
     // Where further remote transports put their own settings group.
     QVBoxLayout *sections = nullptr;
+    OscSettingsBox *osc = nullptr;
     RemoteSettings others; // the record's fields this page does not edit
 };

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "oscsettingsbox.h"
 #include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
@@ -345,6 +346,7 @@ void SettingsDialog::setRemoteService(RemoteService *service)
 {
     auto show = [this, service] {
         remotePage->setStatus(service->httpStatus(), service->webViewUrl());
+        remotePage->oscBox()->setStatus(service->oscStatus());
     };
     show();
     connect(service, &RemoteService::statusChanged, this, show);

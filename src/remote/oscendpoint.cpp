@@ -1,0 +1,426 @@
+#include "oscendpoint.h"
+
+#include "remotestate.h"
+#include "remotetarget.h"
+
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QUdpSocket>
+
+#include <lo/lo.h>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kPrefix[] = "/tessarin/";
+constexpr int kPrefixLength = sizeof(kPrefix) - 1;
+constexpr char kBundleTag[] = "#bundle"; // with its terminator: 8 bytes
+constexpr int kBundleHeader = 16;        // the tag and a time tag
+
+// Bad packets are dropped on purpose; liblo reports each one here, and a
+// flood of them must not flood the terminal too.
+void ignoreError(int, const char *, const char *) {}
+
+bool isBundle(const char *data, int size)
+{
+    return size >= 8 && std::memcmp(data, kBundleTag, 8) == 0;
+}
+
+quint32 bigEndian32(const char *data)
+{
+    quint32 value;
+    std::memcpy(&value, data, 4);
+    return ntohl(value);
+}
+
+// Collects the messages of a bundle, walking nested bundles down to
+// kMaxBundleDepth. False when the bundle is malformed or nested deeper:
+// then none of it runs. Time tags are ignored; everything runs at once.
+bool collectMessages(char *data, int size, int depth, std::vector<std::pair<char *, int>> &out)
+{
+    if (depth > OscEndpoint::kMaxBundleDepth || size < kBundleHeader || size % 4 != 0)
+        return false;
+    int pos = kBundleHeader;
+    while (pos < size) {
+        if (size - pos < 4)
+            return false;
+        const quint32 length = bigEndian32(data + pos);
+        pos += 4;
+        if (length == 0 || length % 4 != 0 || length > quint32(size - pos))
+            return false;
+        char *element = data + pos;
+        if (isBundle(element, int(length))) {
+            if (!collectMessages(element, int(length), depth + 1, out))
+                return false;
+        } else {
+            out.emplace_back(element, int(length));
+        }
+        pos += int(length);
+    }
+    return true;
+}
+
+// The five feedback messages, by address.
+struct Outgoing
+{
+    const char *path;
+    lo_message message;
+};
+
+std::vector<Outgoing> feedbackMessages(const RemoteState &state, unsigned changedMask)
+{
+    std::vector<Outgoing> out;
+    const auto add = [&](unsigned bit, const char *path, auto fill) {
+        if (!(changedMask & bit))
+            return;
+        lo_message message = lo_message_new();
+        fill(message);
+        out.push_back(Outgoing{path, message});
+    };
+    add(1, "/tessarin/time",
+        [&](lo_message m) { lo_message_add_string(m, state.text.toUtf8().constData()); });
+    add(2, "/tessarin/seconds", [&](lo_message m) { lo_message_add_int32(m, state.seconds); });
+    add(4, "/tessarin/running", [&](lo_message m) { lo_message_add_int32(m, state.running); });
+    add(8, "/tessarin/phase",
+        [&](lo_message m) { lo_message_add_string(m, state.phase.toUtf8().constData()); });
+    add(16, "/tessarin/message",
+        [&](lo_message m) { lo_message_add_string(m, state.message.toUtf8().constData()); });
+    return out;
+}
+
+constexpr unsigned kAllFeedback = 31;
+
+QByteArray serialise(const Outgoing &out)
+{
+    size_t length = 0;
+    void *bytes = lo_message_serialise(out.message, out.path, nullptr, &length);
+    const QByteArray data(static_cast<const char *>(bytes), qsizetype(bytes ? length : 0));
+    std::free(bytes);
+    return data;
+}
+
+} // namespace
+
+// Decodes liblo's arguments into QVariants and hands them to the endpoint.
+struct OscDispatch
+{
+    static int handle(const char *path, const char *types, lo_arg **argv, int argc, lo_message,
+                      void *self)
+    {
+        QVariantList args;
+        args.reserve(argc);
+        for (int i = 0; i < argc; ++i) {
+            // OSC aligns arguments to 4 bytes, lo_arg wants 8: read the bytes.
+            const char *data = reinterpret_cast<const char *>(argv[i]);
+            switch (types[i]) {
+            case LO_INT32: {
+                qint32 value;
+                std::memcpy(&value, data, sizeof value);
+                args.append(int(value));
+                break;
+            }
+            case LO_FLOAT: {
+                float value;
+                std::memcpy(&value, data, sizeof value);
+                args.append(double(value));
+                break;
+            }
+            case LO_STRING:
+                args.append(QString::fromUtf8(data));
+                break;
+            default:
+                args.append(QVariant());
+                break;
+            }
+        }
+        static_cast<OscEndpoint *>(self)->handleMessage(path, args);
+        return 0;
+    }
+};
+
+void OscEndpoint::LoServerDeleter::operator()(void *s) const
+{
+    lo_server_free(static_cast<lo_server>(s));
+}
+
+OscEndpoint::OscEndpoint(RemoteTarget *target, QObject *parent)
+    : QObject(parent)
+    , actions(target)
+    , target(target)
+    , feedbackSocket(new QUdpSocket(this))
+{
+    connect(target, &RemoteTarget::changed, this, &OscEndpoint::sendFeedback);
+}
+
+OscEndpoint::~OscEndpoint()
+{
+    close();
+}
+
+bool OscEndpoint::listen(quint16 port, const QList<QHostAddress> &allowedSenders)
+{
+    // This computer only: on loopback, so the port is not even open to the
+    // network. With an allow list: every interface, filtered per packet.
+    return listen(allowedSenders.isEmpty() ? QHostAddress(QHostAddress::LocalHost)
+                                           : QHostAddress(QHostAddress::Any),
+                  port, allowedSenders);
+}
+
+bool OscEndpoint::listen(const QHostAddress &localAddress, quint16 port,
+                         const QList<QHostAddress> &allowedSenders)
+{
+    close();
+    localOnly = allowedSenders.isEmpty();
+    allowed.clear();
+    for (const QHostAddress &address : allowedSenders)
+        allowed.push_back(OscSocket::address16(address));
+
+    const int fd = OscSocket::open(localAddress, port);
+    if (fd < 0) {
+        error = errno == EADDRINUSE ? QStringLiteral("Port %1 is in use").arg(port)
+                                    : QStringLiteral("Cannot receive OSC on port %1: %2")
+                                          .arg(port)
+                                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // liblo 0.31 binds only the wildcard address, so the server is made on
+    // a free port and our own socket, bound as chosen above, takes the place
+    // of liblo's. liblo then parses what that socket receives and closes it.
+    server.reset(lo_server_new_with_proto(nullptr, LO_UDP, ignoreError));
+    if (!server || ::dup3(fd, lo_server_get_socket_fd(server.get()), O_CLOEXEC) < 0) {
+        ::close(fd);
+        server.reset();
+        error = QStringLiteral("Cannot receive OSC on port %1").arg(port);
+        return false;
+    }
+    ::close(fd);
+    lo_server_add_method(server.get(), nullptr, nullptr, &OscDispatch::handle, this);
+
+    socketFd = lo_server_get_socket_fd(server.get());
+    boundPort = OscSocket::localPort(socketFd);
+    error.clear();
+    notifier = new QSocketNotifier(qintptr(socketFd), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &OscEndpoint::readPending);
+    lastFeedback.reset();
+    sendFeedback();
+    return true;
+}
+
+void OscEndpoint::close()
+{
+    delete notifier;
+    notifier = nullptr;
+    server.reset();
+    socketFd = -1;
+    boundPort = 0;
+}
+
+bool OscEndpoint::isListening() const
+{
+    return server != nullptr;
+}
+
+quint16 OscEndpoint::port() const
+{
+    return boundPort;
+}
+
+QString OscEndpoint::errorString() const
+{
+    return error;
+}
+
+void OscEndpoint::setFeedback(const QString &host, quint16 port)
+{
+    if (feedbackLookup >= 0)
+        QHostInfo::abortHostLookup(feedbackLookup);
+    feedbackLookup = -1;
+    feedbackPort = port;
+    setFeedbackAddress(QHostAddress());
+    const QString name = host.trimmed();
+    if (name.isEmpty() || port == 0)
+        return;
+    const QHostAddress literal(name);
+    if (!literal.isNull()) {
+        setFeedbackAddress(literal);
+        return;
+    }
+    // A name: never a blocking lookup on the thread that runs the show.
+    feedbackLookup = QHostInfo::lookupHost(name, this, [this](const QHostInfo &info) {
+        feedbackLookup = -1;
+        if (!info.addresses().isEmpty())
+            setFeedbackAddress(info.addresses().constFirst());
+    });
+}
+
+void OscEndpoint::setFeedbackAddress(const QHostAddress &address)
+{
+    feedbackHost = address;
+    lastFeedback.reset();
+    sendFeedback();
+}
+
+std::optional<QHostAddress> OscEndpoint::parseSender(const QString &text)
+{
+    // QHostAddress also takes short IPv4 forms such as "10.1"; an operator
+    // who typed that most likely meant something else.
+    static const QRegularExpression dotted(
+        QStringLiteral("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$"));
+    const QString trimmed = text.trimmed();
+    QHostAddress address;
+    if (!address.setAddress(trimmed))
+        return std::nullopt;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && !dotted.match(trimmed).hasMatch())
+        return std::nullopt;
+    return address;
+}
+
+QList<QHostAddress> OscEndpoint::parseSenders(const QStringList &lines)
+{
+    QList<QHostAddress> list;
+    for (const QString &line : lines) {
+        if (const std::optional<QHostAddress> address = parseSender(line))
+            list.append(*address);
+    }
+    return list;
+}
+
+void OscEndpoint::readPending()
+{
+    for (int i = 0; i < kMaxPacketsPerWake && socketFd >= 0; ++i) {
+        senderLength = sizeof sender;
+        // MSG_TRUNC reports a datagram's real size, so one too large for the
+        // buffer is recognised and dropped rather than parsed in part.
+        const ssize_t size = ::recvfrom(socketFd, buffer, sizeof buffer, MSG_TRUNC,
+                                        reinterpret_cast<sockaddr *>(&sender), &senderLength);
+        if (size < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // drained (EAGAIN) or a socket error: wait for the next wake-up
+        }
+        if (size > kMaxPacketSize || !isAllowed(sender))
+            continue;
+        handlePacket(buffer, int(size));
+    }
+}
+
+bool OscEndpoint::isAllowed(const sockaddr_storage &from) const
+{
+    const std::optional<Address16> address = OscSocket::address16(from);
+    if (!address)
+        return false;
+    if (localOnly) {
+        static constexpr Address16 ipv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        const bool ipv4Loopback =
+            std::all_of(address->begin(), address->begin() + 10, [](quint8 b) { return b == 0; }) &&
+            (*address)[10] == 0xff && (*address)[11] == 0xff && (*address)[12] == 127;
+        return ipv4Loopback || *address == ipv6Loopback;
+    }
+    for (const Address16 &candidate : allowed) {
+        if (candidate == *address)
+            return true;
+    }
+    return false;
+}
+
+void OscEndpoint::handlePacket(char *data, int size)
+{
+    if (isBundle(data, size)) {
+        std::vector<std::pair<char *, int>> messages;
+        if (!collectMessages(data, size, 1, messages))
+            return;
+        // A bundle runs whole or not at all: every message is checked first.
+        for (const auto &[message, length] : messages) {
+            int result = 0;
+            lo_message parsed = lo_message_deserialise(message, size_t(length), &result);
+            if (!parsed)
+                return;
+            lo_message_free(parsed);
+        }
+        for (const auto &[message, length] : messages) {
+            if (length > kPrefixLength && std::memcmp(message, kPrefix, kPrefixLength) == 0)
+                lo_server_dispatch_data(server.get(), message, size_t(length));
+        }
+        return;
+    }
+    // Anything not addressed to us costs one comparison.
+    if (size > kPrefixLength && std::memcmp(data, kPrefix, kPrefixLength) == 0)
+        lo_server_dispatch_data(server.get(), data, size_t(size));
+}
+
+void OscEndpoint::handleMessage(const char *path, const QVariantList &args)
+{
+    const QString name = QString::fromLatin1(path + kPrefixLength);
+    if (name == QLatin1String("state")) {
+        if (args.isEmpty())
+            replyState();
+        return;
+    }
+    if (!RemoteActions::exists(name))
+        return;
+    const QString parameter = RemoteActions::parameterOf(name);
+    if (parameter.isEmpty()) {
+        if (args.isEmpty())
+            actions.run(name, {});
+        return;
+    }
+    if (args.size() != 1)
+        return;
+    // Numbers where the action counts, text where it reads words; a view
+    // takes either. The action table checks the values themselves.
+    const QVariant &value = args.first();
+    const bool isText = value.typeId() == QMetaType::QString;
+    const bool isNumber = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
+    const bool wantsText =
+        parameter == QLatin1String("text") || parameter == QLatin1String("direction");
+    const bool wantsNumber =
+        parameter == QLatin1String("seconds") || parameter == QLatin1String("index");
+    if ((wantsText && !isText) || (wantsNumber && !isNumber) || (!isText && !isNumber))
+        return;
+    actions.run(name, {{parameter, value}});
+}
+
+void OscEndpoint::replyState()
+{
+    const std::vector<Outgoing> messages = feedbackMessages(target->state(), kAllFeedback);
+    for (const Outgoing &out : messages) {
+        const QByteArray bytes = serialise(out);
+        ::sendto(socketFd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT,
+                 reinterpret_cast<sockaddr *>(&sender), senderLength);
+        lo_message_free(out.message);
+    }
+}
+
+void OscEndpoint::sendFeedback()
+{
+    if (feedbackHost.isNull() || !isListening())
+        return;
+    const RemoteState state = target->state();
+    const Feedback now{state.text, state.seconds, state.running, state.phase, state.message};
+    unsigned changed = kAllFeedback;
+    if (lastFeedback) {
+        changed = (now.time != lastFeedback->time ? 1u : 0u) |
+                  (now.seconds != lastFeedback->seconds ? 2u : 0u) |
+                  (now.running != lastFeedback->running ? 4u : 0u) |
+                  (now.phase != lastFeedback->phase ? 8u : 0u) |
+                  (now.message != lastFeedback->message ? 16u : 0u);
+    }
+    lastFeedback = now;
+    if (changed == 0)
+        return;
+    const std::vector<Outgoing> messages = feedbackMessages(state, changed);
+    for (const Outgoing &out : messages) {
+        feedbackSocket->writeDatagram(serialise(out), feedbackHost, feedbackPort);
+        lo_message_free(out.message);
+    }
+}
