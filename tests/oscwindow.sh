@@ -92,7 +92,7 @@ last_seconds() { grep -E ' /tessarin/seconds i ' "$work/feedback.log" | tail -n1
 
 control="$(wait_window '^Tessarin .* Control$')" || fail "no control window"
 wait_window '^Tessarin .* Output$' >/dev/null || fail "no output window"
-xdotool windowmove --sync "$control" 820 0
+# On one screen the output opens beside the control window, never over it.
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$control")"
 cx=$X cy=$Y cw=$WIDTH
