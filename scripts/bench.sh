@@ -33,11 +33,14 @@ run "$bin/tessarin-bench-cpu" --seconds "$seconds"
 run "$bin/tessarin-bench-preview" --refreshes "$refreshes"
 run "$bin/tessarin-bench-startup" --runs "$runs"
 run "$bin/tessarin-bench-image" --repeats "$repeats"
-run "$bin/tessarin-bench-remote" --rounds "$runs"
-# The OSC benchmark talks to itself over loopback, which a new namespace
-# has switched off until it is brought up.
-if [ ${#isolate[@]} -gt 0 ]; then
-    "${isolate[@]}" sh -c 'ip link set lo up && exec "$@"' sh "$bin/tessarin-bench-osc" --seconds "$seconds" 2>/dev/null
-else
-    "$bin/tessarin-bench-osc" --seconds "$seconds" 2>/dev/null
-fi
+# The remote benchmarks talk to themselves over loopback, which a new
+# namespace has switched off until it is brought up.
+run_loopback() {
+    if [ ${#isolate[@]} -gt 0 ]; then
+        "${isolate[@]}" sh -c 'ip link set lo up && exec "$@"' sh "$@" 2>/dev/null
+    else
+        "$@" 2>/dev/null
+    fi
+}
+run_loopback "$bin/tessarin-bench-remote" --rounds "$runs"
+run_loopback "$bin/tessarin-bench-osc" --seconds "$seconds"

@@ -143,6 +143,7 @@ private slots:
     void remoteActionDoesWhatTheButtonDoes_data();
     void remoteActionDoesWhatTheButtonDoes();
     void stateStreamFollowsTheEngine();
+    void clockAloneReportsOnlyWhilePaused();
     void switchedOffOpensNoPort();
 };
 
@@ -286,6 +287,25 @@ void TestRemoteControl::stateStreamFollowsTheEngine()
     QTRY_COMPARE(states.size(), 4);
     QCOMPARE(states.at(3).value("look").toObject().value("bgColor").toString(),
              QStringLiteral("#123456"));
+}
+
+// A running countdown reports once a second with its tick, which carries the
+// clock's text; the clock moving on by itself is news only while it stands.
+void TestRemoteControl::clockAloneReportsOnlyWhilePaused()
+{
+    ControlFixture f;
+    ControlRemote target(f.control.get());
+    QSignalSpy changes(&target, &RemoteTarget::changed);
+
+    emit f.output->clockChanged();
+    QTRY_COMPARE(changes.size(), 1);
+
+    f.engine.start();
+    QTRY_COMPARE(changes.size(), 2); // the start itself
+    emit f.output->clockChanged();
+    QTest::qWait(20);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(target.state().clock, f.output->clockText());
 }
 
 void TestRemoteControl::switchedOffOpensNoPort()

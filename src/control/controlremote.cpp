@@ -19,7 +19,12 @@ ControlRemote::ControlRemote(ControlWindow *window, QObject *parent)
     connect(window->engine, &TimerEngine::tick, this, &ControlRemote::noteChange);
     connect(window->engine, &TimerEngine::stateChanged, this, &ControlRemote::noteChange);
     connect(window->output, &OutputWindow::contentChanged, this, &ControlRemote::noteChange);
-    connect(window->output, &OutputWindow::clockChanged, this, &ControlRemote::noteChange);
+    // While the engine runs, its tick comes within the second and carries the
+    // clock's text too: one message a second to each client instead of two.
+    connect(window->output, &OutputWindow::clockChanged, this, [this] {
+        if (!this->window->engine->isRunning())
+            noteChange();
+    });
     auto *watcher = new VisibilityWatcher(window->output, this);
     connect(watcher, &VisibilityWatcher::visibilityChanged, this, &ControlRemote::noteChange);
 }
