@@ -8,19 +8,7 @@
 set -euo pipefail
 
 app="$1"
-work="$(mktemp -d)"
-display=":$((100 + RANDOM % 800))"
-xorg_pid=""
-wm_pid=""
-app_pid=""
-
-cleanup() {
-    for pid in "$app_pid" "$wm_pid" "$xorg_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xsession.sh"
 
 skip() {
     echo "SKIP: $*"
@@ -77,6 +65,7 @@ Xorg "$display" -config "$work/xorg.conf" -configdir "$work/xorg.conf.d" \
     -noreset -nolisten tcp -novtswitch -sharevts -logfile "$work/xorg.log" \
     >"$work/xorg.out" 2>&1 &
 xorg_pid=$!
+track "$xorg_pid"
 export DISPLAY="$display"
 for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
@@ -98,27 +87,14 @@ stage_on
 [ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] || fail "no second head: $(xrandr --listmonitors)"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+track $!
 sleep 0.5
 
-export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
-unset QT_QPA_PLATFORM
-isolate=()
-if unshare -rn true 2>/dev/null; then
-    isolate=(unshare -rn)
-fi
-"${isolate[@]}" "$app" >"$work/app.log" 2>&1 &
+isolate_settings
+"${offline[@]}" "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
+track "$app_pid"
 
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-wait_window() {
-    for _ in $(seq 100); do
-        id="$(find_window "$1")"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 geometry() {
     local id
     id="$(find_window "$1")"

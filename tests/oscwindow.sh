@@ -17,21 +17,9 @@ if [ -z "${OSCWINDOW_ISOLATED:-}" ]; then
 fi
 ip link set lo up
 
-work="$(mktemp -d)"
-display=":$((100 + RANDOM % 800))"
+. "$(dirname "$0")/xsession.sh"
 port=$((20000 + RANDOM % 20000))
 feedback_port=$((port + 1))
-xvfb_pid=""
-app_pid=""
-dump_pid=""
-
-cleanup() {
-    for pid in "$app_pid" "$dump_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -41,16 +29,10 @@ fail() {
     exit 1
 }
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+start_xvfb 1600x1000 || fail "Xvfb did not start"
 
 # OSC on, this computer only, feedback to the dump below.
-export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
+isolate_settings
 mkdir -p "$XDG_CONFIG_HOME/Tessarin"
 cat >"$XDG_CONFIG_HOME/Tessarin/Tessarin.conf" <<EOF
 [remote]
@@ -60,22 +42,13 @@ oscLocalOnly=true
 oscFeedbackHost=127.0.0.1
 oscFeedbackPort=$feedback_port
 EOF
-unset QT_QPA_PLATFORM
 
 oscdump -L "$feedback_port" >"$work/feedback.log" 2>&1 &
-dump_pid=$!
+track $!
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
+track "$app_pid"
 
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-wait_window() {
-    for _ in $(seq 100); do
-        id="$(find_window "$1")"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 # Waits up to five seconds for a line of feedback matching $1, among those
 # received since the last mark.
 since=0

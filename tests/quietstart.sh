@@ -6,44 +6,24 @@
 set -euo pipefail
 
 app="$1"
-work="$(mktemp -d)"
-display=":$((100 + RANDOM % 800))"
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xsession.sh"
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
+start_xvfb 1600x1000 || fail "Xvfb did not start"
+isolate_settings
 # The private runtime folder that scripts/run.sh makes for a virtual display.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 # A sound server that is not there, whatever this machine runs.
 export PULSE_SERVER="unix:$work/no-pulse-server"
-unset QT_QPA_PLATFORM QT_MEDIA_BACKEND QT_LOGGING_RULES
-isolate=()
-if unshare -rn true 2>/dev/null; then
-    isolate=(unshare -rn)
-fi
-"${isolate[@]}" "$app" >"$work/stdout.log" 2>"$work/stderr.log" &
+unset QT_MEDIA_BACKEND QT_LOGGING_RULES
+"${offline[@]}" "$app" >"$work/stdout.log" 2>"$work/stderr.log" &
 app_pid=$!
+track "$app_pid"
 
 # Past the silent update check three seconds after start.
 seen=""

@@ -5,17 +5,7 @@
 set -euo pipefail
 
 app="$1"
-work="$(mktemp -d)"
-display=":$((100 + RANDOM % 800))"
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xsession.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -23,35 +13,11 @@ fail() {
     exit 1
 }
 
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-
-# The program's settings live in the test's own folder.
-export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg"
-unset QT_QPA_PLATFORM
-# Three seconds in, the program asks its update server; keep the run off
-# every network but loopback where the system lets us.
-isolate=()
-if unshare -rn true 2>/dev/null; then
-    isolate=(unshare -rn)
-fi
-"${isolate[@]}" "$app" >"$work/app.log" 2>&1 &
+start_xvfb 1600x1000 || fail "Xvfb did not start"
+isolate_settings
+"${offline[@]}" "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
-
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-wait_window() {
-    for _ in $(seq 100); do
-        id="$(find_window "$1")"
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
+track "$app_pid"
 
 control="$(wait_window '^Tessarin .* Control$')" || fail "no control window"
 output="$(wait_window '^Tessarin .* Output$')" || fail "no output window"
