@@ -1,8 +1,10 @@
 #include "outputwindow.h"
 
 #include "appsettings.h"
+#include "readoutlabel.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -58,15 +60,49 @@ void applyStyle(QWidget *widget, const QString &sheet)
 // A label for the big readouts. The style sheets ask for the generic
 // monospace family; the hint keeps the digits fixed-width where that name
 // is not an alias of a fixed-pitch face.
-QLabel *makeReadout(const QString &text)
+ReadoutLabel *makeReadout(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new ReadoutLabel(text);
     QFont font = label->font();
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// The widest text of the same length: a readout keeps its size from one
+// second to the next while the number of characters stays the same.
+QString widestOfLength(QString text)
+{
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    return text;
+}
+
+// The largest size from `minPx` up to `px` at which `sample` is at most
+// `width` wide in `label`'s font; `minPx` if even that is too wide.
+int fittedPx(const QLabel *label, const QString &sample, int px, int width, int minPx)
+{
+    QFont font = label->font();
+    const auto fits = [&](int size) {
+        font.setPixelSize(size);
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(sample)) <= width;
+    };
+    if (fits(px))
+        return px;
+    // The width grows about in proportion with the size: start from that
+    // guess and correct it by the pixel.
+    font.setPixelSize(px);
+    const qreal full = QFontMetricsF(font).horizontalAdvance(sample);
+    int size = std::clamp(int(px * width / full), minPx, px);
+    while (size > minPx && !fits(size))
+        --size;
+    while (size < px && fits(size + 1))
+        ++size;
+    return size;
 }
 
 } // namespace
@@ -86,7 +122,7 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     refreshSettings();
     setViewMode(viewMode);
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        renderClock();
 }
 
 void OutputWindow::buildUi()
@@ -153,12 +189,14 @@ void OutputWindow::setViewMode(int mode)
 
 void OutputWindow::setMessage(const QString &text)
 {
-    messageLabel->setText(text);
+    message = text;
+    renderMessage();
 }
 
 void OutputWindow::clearMessage()
 {
-    messageLabel->clear();
+    message.clear();
+    renderMessage();
 }
 
 void OutputWindow::setTotalSeconds(int secs)
@@ -190,12 +228,15 @@ void OutputWindow::refreshSettings()
 {
     updateFontScale();
     updateBackground();
-    applyStyle(clockLabel, styled(boldLabelStyle, settings->clockColor, clockPx));
-    applyStyle(messageLabel, styled(messageStyle, settings->messageColor, messagePx));
+    // The clock's size is fitted to the text its pattern gives now; in the
+    // Timer view the label keeps its old text until it is shown.
+    applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx,
+                widestOfLength(clockText()), 1);
+    renderMessage();
     renderTimer();
     updateProgress();
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        renderClock();
 }
 
 void OutputWindow::setCountUp(bool up)
@@ -211,16 +252,20 @@ void OutputWindow::setCountUp(bool up)
 void OutputWindow::tickClock()
 {
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        renderClock();
 }
 
 void OutputWindow::tickBlink()
 {
     blinkOn = !blinkOn;
-    if (blinkOn)
+    if (blinkOn) {
         renderTimer();
-    else
-        applyStyle(timerLabel, styled(boldLabelStyle, settings->bgColor, timerPx));
+    } else {
+        applyFitted(timerLabel, boldLabelStyle, settings->bgColor, timerPx,
+                    widestOfLength(timerLabel->text()), 1);
+        // On a plain colour the dark phase is invisible: nothing to paint.
+        timerLabel->setTextVisible(!background.isNull());
+    }
 }
 
 void OutputWindow::updateFontScale()
@@ -355,10 +400,61 @@ void OutputWindow::renderTimer()
 {
     // In the dark phase of the blink the label keeps its text and colour
     // until the next lit phase draws the latest value.
-    if (!blinkOn)
+    if (!blinkOn) {
+        timerLabel->setTextVisible(!background.isNull());
         return;
-    applyStyle(timerLabel, styled(boldLabelStyle, thresholdColor(seconds), timerPx));
-    timerLabel->setText(formatTime(seconds));
+    }
+    const QString text = formatTime(seconds);
+    applyFitted(timerLabel, boldLabelStyle, thresholdColor(seconds), timerPx, widestOfLength(text),
+                1);
+    timerLabel->setText(text);
+    timerLabel->setTextVisible(true);
+}
+
+void OutputWindow::renderClock()
+{
+    const QString text = clockText();
+    applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx, widestOfLength(text), 1);
+    clockLabel->setText(text);
+}
+
+// One line always: the message shrinks to fit down to half its size, and
+// past that is cut at its end with an ellipsis.
+void OutputWindow::renderMessage()
+{
+    const int half = (messagePx + 1) / 2;
+    applyFitted(messageLabel, messageStyle, settings->messageColor, messagePx, message, half);
+    const int width = textWidth();
+    const QFontMetricsF metrics(messageLabel->font());
+    if (std::ceil(metrics.horizontalAdvance(message)) <= width)
+        messageLabel->setText(message);
+    else
+        messageLabel->setText(metrics.elidedText(message, Qt::ElideRight, width));
+}
+
+// The width the labels have: the window's, less the layout's margins.
+int OutputWindow::textWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(1, width() - margins.left() - margins.right());
+}
+
+// Sets `label`'s sheet from `style` at the largest size up to `px` at
+// which `sample` fits the window's width, and returns that size. The sheet
+// only changes when the size or colour do. A label's first sheet may change
+// its family, which the measure is taken in, so it is measured once more.
+int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
+                              const QString &sample, int minPx)
+{
+    const int width = textWidth();
+    int fit = fittedPx(label, sample, px, width, minPx);
+    applyStyle(label, styled(style, color, fit));
+    const int again = fittedPx(label, sample, px, width, minPx);
+    if (again != fit) {
+        fit = again;
+        applyStyle(label, styled(style, color, fit));
+    }
+    return fit;
 }
 
 void OutputWindow::updateProgress()

@@ -10,6 +10,7 @@
 class AppSettings;
 class QLabel;
 class QProgressBar;
+class ReadoutLabel;
 
 // The audience-facing window: timer, wall clock, message line and progress
 // bar on a colour or an image. It only shows what it is given; it never
@@ -52,6 +53,11 @@ private:
     const QPixmap &stretchedBackground(const QSize &target);
     void dropStretchedBackgrounds();
     void renderTimer();
+    void renderClock();
+    void renderMessage();
+    int textWidth() const;
+    int applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
+                    const QString &sample, int minPx);
     void updateProgress();
     void stopBlink();
     QColor thresholdColor(int s) const;
@@ -67,12 +73,14 @@ private:
     int timerPx = 150;
     int clockPx = 80;
     int messagePx = 36;
-    QLabel *timerLabel = nullptr;
-    QLabel *clockLabel = nullptr;
+    ReadoutLabel *timerLabel = nullptr;
+    ReadoutLabel *clockLabel = nullptr;
     QLabel *messageLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QTimer clockTimer;
     QTimer blinkTimer;
+    // The message as it was given; the label may show it shortened.
+    QString message;
 
     // The file behind `background`: decoding a large photo costs far more
     // than a resize or a show may take, so it is read again only when the
