@@ -441,20 +441,24 @@ int OutputWindow::textWidth() const
 
 // Sets `label`'s sheet from `style` at the largest size up to `px` at
 // which `sample` fits the window's width, and returns that size. The sheet
-// only changes when the size or colour do. A label's first sheet may change
-// its family, which the measure is taken in, so it is measured once more.
+// only changes when the size or colour do.
 int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                               const QString &sample, int minPx)
 {
-    const int width = textWidth();
-    int fit = fittedPx(label, sample, px, width, minPx);
-    applyStyle(label, styled(style, color, fit));
-    const int again = fittedPx(label, sample, px, width, minPx);
-    if (again != fit) {
-        fit = again;
-        applyStyle(label, styled(style, color, fit));
+    // Measuring makes fonts of several sizes; a tick mostly asks again what
+    // the last one asked.
+    const QFont current = label->font();
+    const FitQuestion question{sample, current.family(), current.weight(), px, textWidth(), minPx};
+    FitAnswer &answer = fits[label];
+    if (!(answer.question == question)) {
+        answer.question = question;
+        answer.px = fittedPx(label, sample, px, question.width, minPx);
     }
-    return fit;
+    applyStyle(label, styled(style, color, answer.px));
+    // A label's first sheet may change the family it is measured in.
+    if (label->font().family() != question.family || label->font().weight() != question.weight)
+        return applyFitted(label, style, color, px, sample, minPx);
+    return answer.px;
 }
 
 void OutputWindow::updateProgress()
@@ -464,7 +468,15 @@ void OutputWindow::updateProgress()
         const double ratio = std::max(0, seconds) * double(progressMax) / totalSeconds;
         value = int(std::clamp<double>(std::round(ratio), 0, progressMax));
     }
-    progressBar->setValue(value);
+    // QProgressBar repaints at once on a new value, a paint and a flush of
+    // their own each second; held back, the bar is drawn with the labels'
+    // change of the same tick.
+    if (value != progressBar->value()) {
+        progressBar->setUpdatesEnabled(false);
+        progressBar->setValue(value);
+        progressBar->setUpdatesEnabled(true);
+        progressBar->update();
+    }
     applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
 }
 

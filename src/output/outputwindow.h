@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +80,27 @@ private:
     QProgressBar *progressBar = nullptr;
     QTimer clockTimer;
     QTimer blinkTimer;
+    // The last fit of each label, and what it was asked.
+    struct FitQuestion
+    {
+        QString sample;
+        QString family;
+        int weight = 0;
+        int px = 0;
+        int width = 0;
+        int minPx = 0;
+        bool operator==(const FitQuestion &o) const
+        {
+            return sample == o.sample && family == o.family && weight == o.weight && px == o.px &&
+                   width == o.width && minPx == o.minPx;
+        }
+    };
+    struct FitAnswer
+    {
+        FitQuestion question;
+        int px = 0;
+    };
+    QHash<const QLabel *, FitAnswer> fits;
     // The message as it was given; the label may show it shortened.
     QString message;
 
