@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,9 @@ constexpr std::size_t maxSets = 8;
 // A set outgrows this only if its text keeps landing on new sub-pixel
 // positions; it then starts again.
 constexpr int maxGlyphsPerSet = 512;
+// The memory the label's glyphs may take: a countdown at 550 px in three
+// threshold colours needs about half of it.
+constexpr qint64 maxBytes = qint64(96) << 20;
 
 quint32 glyphKey(QChar c, int subX, int subY)
 {
@@ -57,8 +61,8 @@ void ReadoutLabel::setTextVisible(bool visible)
 int ReadoutLabel::cachedGlyphCount() const
 {
     int count = 0;
-    for (const GlyphSet &set : sets)
-        count += int(set.glyphs.size());
+    for (const auto &set : sets)
+        count += int(set->glyphs.size());
     return count;
 }
 
@@ -139,31 +143,32 @@ ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &
     const QString key = font.key();
     const QRgb rgba = color.rgba();
     ++useCount;
-    for (GlyphSet &set : sets) {
-        if (set.fontKey == key && set.color == rgba && set.sx == device.m11() &&
-            set.sy == device.m22() && set.renderHints == renderHints) {
-            set.lastUse = useCount;
-            if (set.glyphs.size() > maxGlyphsPerSet)
-                set.glyphs.clear();
-            return set;
+    for (const auto &set : sets) {
+        if (set->fontKey == key && set->color == rgba && set->sx == device.m11() &&
+            set->sy == device.m22() && set->renderHints == renderHints) {
+            set->lastUse = useCount;
+            if (set->glyphs.size() > maxGlyphsPerSet) {
+                set->glyphs.clear();
+                set->bytes = 0;
+            }
+            return *set;
         }
     }
     if (sets.size() >= maxSets) {
         const auto oldest =
-            std::min_element(sets.begin(), sets.end(), [](const GlyphSet &a, const GlyphSet &b) {
-                return a.lastUse < b.lastUse;
-            });
+            std::min_element(sets.begin(), sets.end(),
+                             [](const auto &a, const auto &b) { return a->lastUse < b->lastUse; });
         sets.erase(oldest);
     }
-    GlyphSet set;
-    set.fontKey = key;
-    set.color = rgba;
-    set.sx = device.m11();
-    set.sy = device.m22();
-    set.renderHints = renderHints;
-    set.lastUse = useCount;
+    auto set = std::make_unique<GlyphSet>();
+    set->fontKey = key;
+    set->color = rgba;
+    set->sx = device.m11();
+    set->sy = device.m22();
+    set->renderHints = renderHints;
+    set->lastUse = useCount;
     sets.push_back(std::move(set));
-    return sets.back();
+    return *sets.back();
 }
 
 // One glyph filled once, exactly as QPainter would fill it at this
@@ -194,6 +199,29 @@ const ReadoutLabel::Glyph &ReadoutLabel::glyph(GlyphSet &set, QChar c, int subX,
         painter.setPen(QColor::fromRgba(set.color));
         painter.drawText(QPointF(0, 0), QString(c));
     }
+    set.bytes += image.sizeInBytes();
     Glyph g{QPixmap::fromImage(std::move(image)), QPoint(left, top)};
-    return *set.glyphs.insert(key, std::move(g));
+    const Glyph &stored = *set.glyphs.insert(key, std::move(g));
+    dropOldSets(set);
+    return stored;
+}
+
+// Past the memory budget, the sets least recently painted go first; the
+// one being painted stays.
+void ReadoutLabel::dropOldSets(const GlyphSet &keep)
+{
+    const auto total = [this] {
+        qint64 bytes = 0;
+        for (const auto &set : sets)
+            bytes += set->bytes;
+        return bytes;
+    };
+    while (total() > maxBytes && sets.size() > 1) {
+        auto oldest = sets.end();
+        for (auto it = sets.begin(); it != sets.end(); ++it) {
+            if (it->get() != &keep && (oldest == sets.end() || (*it)->lastUse < (*oldest)->lastUse))
+                oldest = it;
+        }
+        sets.erase(oldest);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPoint>
 
+#include <memory>
 #include <vector>
 
 // A QLabel for the output's big readouts that paints its text from a cache.
@@ -47,6 +48,7 @@ private:
         qreal sy = 1;
         int renderHints = 0;
         quint64 lastUse = 0;
+        qint64 bytes = 0;
         QHash<quint32, Glyph> glyphs;
     };
 
@@ -54,8 +56,11 @@ private:
     GlyphSet &glyphSet(const QFont &font, const QColor &color, const QTransform &device,
                        int renderHints);
     const Glyph &glyph(GlyphSet &set, QChar c, int subX, int subY);
+    void dropOldSets(const GlyphSet &keep);
 
     bool textVisible = true;
-    std::vector<GlyphSet> sets;
+    // Held by pointer: a set being painted from stays where it is while
+    // others are dropped.
+    std::vector<std::unique_ptr<GlyphSet>> sets;
     quint64 useCount = 0;
 };
