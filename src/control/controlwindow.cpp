@@ -424,8 +424,15 @@ void ControlWindow::refreshOutputPreview()
         outputPreviewWindow->hide();
         return;
     }
+    // Nothing new on the output since the last picture, at the same size:
+    // that picture stands.
     const QSize bounds = outputPreviewLabel->size();
     QPixmap picture = outputPreviewLabel->pixmap();
+    const QSize shown = output->size().scaled(bounds, Qt::KeepAspectRatio);
+    if (output->changeCount() == previewedChange && !picture.isNull() &&
+        picture.deviceIndependentSize().toSize() == shown)
+        return;
+    previewedChange = output->changeCount();
     // The label lets go of its picture first, so that drawing the next one
     // into the same memory does not copy it.
     outputPreviewLabel->setPixmap(QPixmap());

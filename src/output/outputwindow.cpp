@@ -168,6 +168,7 @@ void OutputWindow::buildUi()
 
 void OutputWindow::setViewMode(int mode)
 {
+    ++changes;
     viewMode = mode;
     switch (mode) {
     case Timer:
@@ -189,24 +190,28 @@ void OutputWindow::setViewMode(int mode)
 
 void OutputWindow::setMessage(const QString &text)
 {
+    ++changes;
     message = text;
     renderMessage();
 }
 
 void OutputWindow::clearMessage()
 {
+    ++changes;
     message.clear();
     renderMessage();
 }
 
 void OutputWindow::setTotalSeconds(int secs)
 {
+    ++changes;
     totalSeconds = std::max(1, secs);
     updateProgress();
 }
 
 void OutputWindow::onTimerTick(int v)
 {
+    ++changes;
     seconds = v;
     // A countdown below zero leaves a running blink alone: it goes on through overtime.
     if (!countUp && v == 0) {
@@ -226,6 +231,7 @@ void OutputWindow::onTimerTick(int v)
 
 void OutputWindow::refreshSettings()
 {
+    ++changes;
     updateFontScale();
     updateBackground();
     // The clock's size is fitted to the text its pattern gives now; in the
@@ -241,6 +247,7 @@ void OutputWindow::refreshSettings()
 
 void OutputWindow::setCountUp(bool up)
 {
+    ++changes;
     countUp = up;
     if (blinkTimer.isActive()) {
         blinkTimer.stop();
@@ -257,6 +264,7 @@ void OutputWindow::tickClock()
 
 void OutputWindow::tickBlink()
 {
+    ++changes;
     blinkOn = !blinkOn;
     if (blinkOn) {
         renderTimer();
@@ -414,6 +422,8 @@ void OutputWindow::renderTimer()
 void OutputWindow::renderClock()
 {
     const QString text = clockText();
+    if (text != clockLabel->text())
+        ++changes;
     applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx, widestOfLength(text), 1);
     clockLabel->setText(text);
 }

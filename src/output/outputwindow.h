@@ -30,6 +30,10 @@ public:
     void clearMessage();
     void setTotalSeconds(int secs);
 
+    // Grows with every call that may change what the window shows, so that
+    // a copy of it (the operator's preview) can tell when it is out of date.
+    quint64 changeCount() const { return changes; }
+
 public slots:
     void onTimerTick(int seconds);
     void refreshSettings();
@@ -101,6 +105,7 @@ private:
         int px = 0;
     };
     QHash<const QLabel *, FitAnswer> fits;
+    quint64 changes = 1;
     // The message as it was given; the label may show it shortened.
     QString message;
 
