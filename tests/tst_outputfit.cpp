@@ -52,6 +52,7 @@ private slots:
     void messageShrinksThenElides_data();
     void messageShrinksThenElides();
     void messageRefitsOnResize();
+    void sameClockTextPaintsNothing();
 };
 
 void TestOutputFit::textFitsWindow_data()
@@ -192,6 +193,51 @@ void TestOutputFit::messageRefitsOnResize()
     QCOMPARE(out.message()->text(), text);
     out->clearMessage();
     QVERIFY(out.message()->text().isEmpty());
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    using QObject::QObject;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+// The clock timer runs twice a second; with the text the same, it neither
+// sets a style sheet nor paints.
+void TestOutputFit::sameClockTextPaintsNothing()
+{
+    Output out;
+    out.settings.clockShowSeconds = false; // the text changes once a minute
+    out.show(1920, 1080);
+    PaintCounter counter;
+    out.clock()->installEventFilter(&counter);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QVERIFY(QMetaObject::invokeMethod(&*out, "tickClock"));
+        QTest::qWait(50);
+        const QString text = out.clock()->text();
+        const QString sheet = out.clock()->styleSheet();
+        counter.paints = 0;
+        QVERIFY(QMetaObject::invokeMethod(&*out, "tickClock"));
+        QTest::qWait(50);
+        if (out.clock()->text() != text)
+            continue; // the minute turned in between
+        QCOMPARE(out.clock()->styleSheet(), sheet);
+        QCOMPARE(counter.paints, 0);
+        return;
+    }
+    QFAIL("the clock's text changed at every attempt");
 }
 
 TESSARIN_TEST_MAIN(TestOutputFit)
