@@ -1,12 +1,17 @@
-// P2: CPU time of a running countdown.
+// P2: CPU time of a running show, in four states.
 //
-//   tessarin-bench-cpu [--seconds S]
+//   tessarin-bench-cpu [--seconds S] [--rounds N] [--states LIST]
 //
-// Starts two processes side by side for the same S seconds (default 60): the
-// program's two windows with the output full screen on a 1920 x 1080 stage
-// screen (offscreen) and a countdown running, and the floor, a bare QLabel of
-// the same size and font whose text changes once a second. Each reports the
-// CPU time (getrusage) it spent while the clock ran.
+// For each round and state, starts two processes side by side for the same
+// S seconds (default 30): the program's two windows with the output full
+// screen on a 1920 x 1080 stage screen, and the floor, a bare QLabel of the
+// same size and the timer's font whose text changes once a second. Each
+// reports the CPU time (getrusage) it spent while the clock ran; the ratio
+// of the two is taken per round, so both always share the same machine
+// load. The states: "both" (a countdown, view Both), "timer" (view Timer),
+// "preview" (view Both with the "Output Preview" open) and "blink" (the
+// timer blinking at zero). Offscreen by default; with QT_QPA_PLATFORM=xcb
+// and DISPLAY set (scripts/bench.sh starts an Xvfb), in that X server.
 
 #include "appsettings.h"
 #include "benchsupport.h"
@@ -22,6 +27,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,7 +66,29 @@ void measure(QApplication &app, int seconds, const std::function<void()> &startC
     });
 }
 
-int runProgram(QApplication &app, int seconds)
+const QStringList allStates{QStringLiteral("both"), QStringLiteral("timer"),
+                            QStringLiteral("preview"), QStringLiteral("blink")};
+
+// The stage screen: the last one, 1920 x 1080 in both set-ups.
+void fillStage(OutputWindow &output)
+{
+    const QRect stage = QGuiApplication::screens().last()->geometry();
+    if (output.geometry() != stage) {
+        output.setGeometry(stage);
+        output.showFullScreen();
+    }
+}
+
+void openPreview(ControlWindow &control)
+{
+    const QList<QPushButton *> buttons = control.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->text() == QLatin1String("Preview"))
+            b->click();
+    }
+}
+
+int runProgram(QApplication &app, int seconds, const QString &state)
 {
     AppSettings settings;
     settings.load();
@@ -70,7 +98,17 @@ int runProgram(QApplication &app, int seconds)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
-    measure(app, seconds, [&engine] { engine.start(); });
+    fillStage(output);
+    if (state == QLatin1String("timer"))
+        QMetaObject::invokeMethod(&control, "onViewChanged", Q_ARG(int, OutputWindow::Timer));
+    if (state == QLatin1String("preview"))
+        QTimer::singleShot(0, &control, [&control] { openPreview(control); });
+    measure(app, seconds, [&engine, &control, state] {
+        if (state == QLatin1String("blink"))
+            QMetaObject::invokeMethod(&control, "onPreset", Q_ARG(int, 0));
+        else
+            engine.start();
+    });
     return app.exec();
 }
 
@@ -122,62 +160,125 @@ ChildResult parse(QProcess &process)
 
 } // namespace
 
-int main(int argc, char **argv)
+// One round of one state: the program and the floor side by side.
+bool runPair(const QString &state, int seconds, ChildResult &p, ChildResult &f)
 {
-    QTemporaryDir settingsDir;
-    isolate(settingsDir);
-    useTwoScreens(settingsDir);
-    QApplication app(argc, argv);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("P2: CPU time of a running countdown"));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the run (default 60)."),
-                      QStringLiteral("S"), QStringLiteral("60")});
-    parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
-                      QStringLiteral("what")});
-    parser.process(app);
-    const int seconds = std::max(1, parser.value(QStringLiteral("seconds")).toInt());
-    const QString child = parser.value(QStringLiteral("child"));
-    if (child == QLatin1String("program"))
-        return runProgram(app, seconds);
-    if (child == QLatin1String("floor"))
-        return runFloor(app, seconds);
-
-    printLine(QStringLiteral("P2: %1 s of a running countdown, program and floor side by side ...")
-                  .arg(seconds));
     QProcess program;
     QProcess floor;
-    for (QProcess *p : {&program, &floor}) {
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setStandardErrorFile(QProcess::nullDevice());
+    for (QProcess *process : {&program, &floor}) {
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setStandardErrorFile(QProcess::nullDevice());
     }
     const QStringList common{QStringLiteral("--seconds"), QString::number(seconds),
                              QStringLiteral("--child")};
-    program.start(QCoreApplication::applicationFilePath(), common + QStringList{"program"});
+    program.start(QCoreApplication::applicationFilePath(),
+                  common +
+                      QStringList{QStringLiteral("program"), QStringLiteral("--state"), state});
     floor.start(QCoreApplication::applicationFilePath(), common + QStringList{"floor"});
     const int timeout = (seconds + 30) * 1000;
     program.waitForFinished(timeout);
     floor.waitForFinished(timeout);
-    const ChildResult p = parse(program);
-    const ChildResult f = parse(floor);
-    if (p.cpuMs < 0 || f.cpuMs < 0) {
-        printLine(QStringLiteral("a measuring process failed"));
-        return 1;
+    p = parse(program);
+    f = parse(floor);
+    return p.cpuMs >= 0 && f.cpuMs >= 0;
+}
+
+struct Goal
+{
+    QString state;
+    QString what;
+    double most; // 0: no goal
+};
+
+const QList<Goal> goals{
+    {QStringLiteral("both"), QStringLiteral("countdown, view Both"), 1.0},
+    {QStringLiteral("timer"), QStringLiteral("countdown, view Timer"), 0}, // for reference
+    {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.3},
+    {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.3},
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir settingsDir;
+    isolate(settingsDir);
+    // An X server chosen by the caller is used as it is.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("xcb")))
+        useTwoScreens(settingsDir);
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("P2: CPU time of a running show"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("seconds"),
+                      QStringLiteral("Length of each round (default 30)."), QStringLiteral("S"),
+                      QStringLiteral("30")});
+    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds of each state (default 5)."),
+                      QStringLiteral("N"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("states"),
+                      QStringLiteral("Comma-separated states (default both,timer,preview,blink)."),
+                      QStringLiteral("list"), allStates.join(QLatin1Char(','))});
+    parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
+                      QStringLiteral("what")});
+    parser.addOption({QStringLiteral("state"), QStringLiteral("Internal: the program's state."),
+                      QStringLiteral("state"), QStringLiteral("both")});
+    parser.process(app);
+    const int seconds = std::max(1, parser.value(QStringLiteral("seconds")).toInt());
+    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+    const QString child = parser.value(QStringLiteral("child"));
+    if (child == QLatin1String("program"))
+        return runProgram(app, seconds, parser.value(QStringLiteral("state")));
+    if (child == QLatin1String("floor"))
+        return runFloor(app, seconds);
+
+    const QStringList states =
+        parser.value(QStringLiteral("states")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QString platform = QGuiApplication::platformName();
+    printLine(QStringLiteral("P2: %1 rounds of %2 s per state, program and floor side by side, "
+                             "platform %3 ...")
+                  .arg(rounds)
+                  .arg(seconds)
+                  .arg(platform));
+    QHash<QString, QList<double>> programMs;
+    QHash<QString, QList<double>> floorMs;
+    QHash<QString, QList<double>> ratios;
+    // Rounds on the outside: a passing burst of load on the machine touches
+    // every state alike.
+    for (int round = 1; round <= rounds; ++round) {
+        for (const QString &state : states) {
+            ChildResult p;
+            ChildResult f;
+            if (!runPair(state, seconds, p, f)) {
+                printLine(QStringLiteral("a measuring process failed"));
+                return 1;
+            }
+            programMs[state].append(p.cpuMs);
+            floorMs[state].append(f.cpuMs);
+            ratios[state].append(p.cpuMs / f.cpuMs);
+            printLine(QStringLiteral("  round %1 %2: program %3 ms, floor %4 ms, %5")
+                          .arg(round)
+                          .arg(state, -7)
+                          .arg(ms(p.cpuMs, 0), ms(f.cpuMs, 0), ratio(p.cpuMs / f.cpuMs)));
+        }
     }
 
-    printTitle(QStringLiteral("P2 CPU time while a countdown runs (%1 s)").arg(seconds));
-    Table table({QStringLiteral("process"), QStringLiteral("CPU ms"), QStringLiteral("ms per s"),
-                 QStringLiteral("% of a core")});
-    const auto add = [&](const QString &name, const ChildResult &r) {
+    printTitle(QStringLiteral("P2 CPU time of a running show (%1, %2 x %3 s)")
+                   .arg(platform)
+                   .arg(rounds)
+                   .arg(seconds));
+    Table table({QStringLiteral("state"), QStringLiteral("program ms"), QStringLiteral("floor ms"),
+                 QStringLiteral("ratio median"), QStringLiteral("ratio min-max"),
+                 QStringLiteral("goal"), QStringLiteral("met")});
+    for (const Goal &goal : goals) {
+        if (!states.contains(goal.state))
+            continue;
+        const Stats r = stats(ratios[goal.state]);
         table.addRow(
-            {name, ms(r.cpuMs, 0), ms(r.cpuMs / (r.wallMs / 1000)), ms(r.cpuMs / r.wallMs * 100)});
-    };
-    add(QStringLiteral("program: control + output 1920x1080"), p);
-    add(QStringLiteral("floor: bare QLabel 1920x1080, 1 Hz"), f);
+            {goal.what, ms(stats(programMs[goal.state]).median, 0),
+             ms(stats(floorMs[goal.state]).median, 0), ratio(r.median),
+             ratio(r.min) + QStringLiteral("-") + ratio(r.max),
+             goal.most > 0 ? QStringLiteral("<= ") + ratio(goal.most) : QStringLiteral("-"),
+             goal.most > 0 ? verdict(r.median <= goal.most) : QStringLiteral("-")});
+    }
     table.print();
-    const double r = p.cpuMs / f.cpuMs;
-    printLine(
-        QStringLiteral("ratio to floor: %1; goal <= 1.50x: %2").arg(ratio(r), verdict(r <= 1.5)));
     return 0;
 }

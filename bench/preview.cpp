@@ -95,11 +95,15 @@ struct Timing
     Stats withPaint;
 };
 
-Timing timeRefreshes(QTimer *timer, QLabel *label, int refreshes)
+// Each refresh follows a tick, as in a running countdown: a refresh with
+// nothing new on the output keeps its picture and costs next to nothing.
+Timing timeRefreshes(QTimer *timer, QLabel *label, OutputWindow &output, TimerEngine &engine,
+                     int refreshes)
 {
     QList<double> call;
     QList<double> withPaint;
     for (int i = 0; i < refreshes; ++i) {
+        output.onTimerTick(engine.remaining());
         QElapsedTimer clock;
         clock.start();
         QMetaObject::invokeMethod(timer, "timeout");
@@ -210,12 +214,13 @@ int main(int argc, char **argv)
         QTest::qWait(50);
         const QString scene =
             withImage ? QStringLiteral("photo 3840x2160") : QStringLiteral("colour background");
-        const Timing t = timeRefreshes(timer, label, refreshes);
+        const Timing t = timeRefreshes(timer, label, output, engine, refreshes);
         table.addRow({QStringLiteral("program, ") + scene, ms(t.call.median), ms(t.call.mean),
                       ms(t.call.max), ms(t.withPaint.median), ms(t.withPaint.max)});
         worstMedian = std::max(worstMedian, t.call.median);
 
         // Same state, same event-loop turn: nothing can change in between.
+        output.onTimerTick(engine.remaining());
         QMetaObject::invokeMethod(timer, "timeout");
         const QImage shown = label->pixmap().toImage();
         const QImage reference =

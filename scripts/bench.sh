@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds Tessarin and runs the benchmarks (docs/performance.md).
 # Usage: bench.sh [--quick]
-#   full:    P1 10 min idle and 10 min loaded, P2 60 s, P3-P5 (about 23 minutes)
-#   --quick: P1 1 min idle and 1 min loaded, P2 15 s, fewer repeats (under 3 minutes)
+#   full:    P1 10 min idle and 10 min loaded, P2 5 rounds of 30 s per state
+#            offscreen and in an Xvfb, P3-P5 (about 45 minutes)
+#   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 10 s offscreen,
+#            fewer repeats (under 6 minutes)
 # Every benchmark uses an empty settings store of its own and the offscreen
-# platform; none reaches the network. Where user namespaces are available the
-# run is also put in a network namespace of its own (unshare -rn).
+# platform (P2 also an X server of its own); none reaches the network. Where
+# user namespaces are available the run is also put in a network namespace of
+# its own (unshare -rn).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,10 +16,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build" >/dev/null
 bin="$root/build/bench"
 
+quick=false
 if [ "${1:-}" = "--quick" ]; then
-    minutes=1 seconds=15 refreshes=50 runs=5 repeats=5
+    quick=true minutes=1 seconds=10 rounds=3 refreshes=50 runs=5 repeats=5
 else
-    minutes=10 seconds=60 refreshes=200 runs=15 repeats=10
+    minutes=10 seconds=30 rounds=5 refreshes=200 runs=15 repeats=10
 fi
 
 isolate=()
@@ -29,7 +33,24 @@ run() { "${isolate[@]}" "$@" 2>/dev/null; }
 
 run "$bin/tessarin-bench-drift" --minutes "$minutes"
 run "$bin/tessarin-bench-drift" --minutes "$minutes" --load
-run "$bin/tessarin-bench-cpu" --seconds "$seconds"
+run "$bin/tessarin-bench-cpu" --seconds "$seconds" --rounds "$rounds"
+if [ "$quick" = false ]; then
+    # The same in a real X server, program and floor sharing it. A display
+    # number picked at random, so that parallel runs don't collide.
+    display=":$((100 + RANDOM % 800))"
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do
+        DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        run "$bin/tessarin-bench-cpu" --seconds "$seconds" --rounds "$rounds"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    trap - EXIT
+fi
 run "$bin/tessarin-bench-preview" --refreshes "$refreshes"
 run "$bin/tessarin-bench-startup" --runs "$runs"
 run "$bin/tessarin-bench-image" --repeats "$repeats"

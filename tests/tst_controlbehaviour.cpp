@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <functional>
 
 class TestControlBehaviour : public QObject
 {
@@ -70,6 +71,7 @@ private slots:
     void previewShowsCurrentOutput_data();
     void previewShowsCurrentOutput();
     void previewHidesWithOutput();
+    void previewDrawsOnlyWhatIsNew();
     void closingEndsProgramWithPreviewOpen();
 
 private:
@@ -1000,6 +1002,44 @@ void TestControlBehaviour::previewShowsCurrentOutput()
         if (!before.isNull())
             QVERIFY(meanDifference(shown, before) > 0.1);
         before = shown;
+    }
+}
+
+// A refresh with nothing new on the output keeps its picture; any change
+// of what the output shows, in the same event-loop turn, brings a new one.
+void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
+{
+    ControlFixture f;
+    f.output->resize(1280, 720);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QLabel *label = nullptr;
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->windowTitle() == QLatin1String("Output Preview"))
+            label = w->findChild<QLabel *>();
+    }
+    QVERIFY(label);
+    QTimer *refresh = controlTimer(f, 0);
+    fire(refresh);
+    const qint64 first = label->pixmap().cacheKey();
+    fire(refresh);
+    QCOMPARE(label->pixmap().cacheKey(), first);
+
+    const std::function<void()> changes[] = {
+        [&] { f.output->onTimerTick(42); },
+        [&] { f.output->setMessage(QStringLiteral("Hello")); },
+        [&] { f.output->clearMessage(); },
+        [&] { f.output->setViewMode(OutputWindow::Timer); },
+        [&] { f.output->resize(1280, 800); },
+    };
+    qint64 before = first;
+    for (const auto &change : changes) {
+        change();
+        fire(refresh);
+        QVERIFY(label->pixmap().cacheKey() != before);
+        before = label->pixmap().cacheKey();
     }
 }
 

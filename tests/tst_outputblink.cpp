@@ -1,7 +1,9 @@
 #include "outputfixture.h"
+#include "readoutlabel.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -28,6 +30,8 @@ private slots:
     void blinkEndsLit_data();
     void blinkEndsLit();
     void blinkCadence();
+    void darkPhaseInk_data();
+    void darkPhaseInk();
 };
 
 void TestOutputBlink::blinkAlternatesWithBackground()
@@ -42,6 +46,53 @@ void TestOutputBlink::blinkAlternatesWithBackground()
 
     blink(*out);
     QCOMPARE(out.timer()->styleSheet(), bold(critical, 150));
+}
+
+void TestOutputBlink::darkPhaseInk_data()
+{
+    QTest::addColumn<bool>("withImage");
+    QTest::newRow("colour: no text at all") << false;
+    QTest::newRow("image: text in the background colour") << true;
+}
+
+// The dark phase on a plain colour would draw text in the colour it is
+// drawn on; it draws none. Over an image the text shows in that colour.
+void TestOutputBlink::darkPhaseInk()
+{
+    QFETCH(bool, withImage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("white.png"));
+    QImage white(64, 64, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QVERIFY(white.save(path));
+
+    Output out;
+    out.settings.bgImageEnabled = withImage;
+    out.settings.bgImagePath = path;
+    out.show(960, 540);
+    auto *timer = qobject_cast<ReadoutLabel *>(out.timer());
+    QVERIFY(timer);
+    out->onTimerTick(0);
+    QVERIFY(timer->isTextVisible());
+    blink(*out);
+    QVERIFY(out.timerDark());
+    QCOMPARE(timer->isTextVisible(), withImage);
+
+    const QImage shot = out->grab(out.timer()->geometry().translated(
+                                      out.timer()->parentWidget()->mapTo(&*out, QPoint())))
+                            .toImage();
+    int backgroundInk = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            backgroundInk += shot.pixelColor(x, y) == background;
+    }
+    // On the colour every pixel is the background; on the image only the
+    // digits are.
+    QCOMPARE(backgroundInk == shot.width() * shot.height(), !withImage);
+    QCOMPARE(backgroundInk > 1000, true);
+
+    blink(*out);
+    QVERIFY(timer->isTextVisible());
 }
 
 void TestOutputBlink::darkPhaseTickUpdatesOnlyTheBar()

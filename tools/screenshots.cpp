@@ -35,6 +35,27 @@ bool saveOutput(OutputWindow &output, TimerEngine &engine, int seconds, const QS
     return save(&output, path);
 }
 
+// The largest type the settings allow, in overtime, with a long message and
+// a 12-hour clock with seconds, at `size`: the text must fit the window.
+bool saveLargest(OutputWindow &output, AppSettings &settings, const QSize &size,
+                 const QString &path)
+{
+    settings.timerFontSize = 550;
+    settings.clockFontSize = 300;
+    settings.messageFontSize = 150;
+    settings.clock24hr = false;
+    settings.clockShowSeconds = true;
+    output.resize(size);
+    output.refreshSettings();
+    output.setMessage(QStringLiteral("Please welcome our next speaker, who has travelled all the "
+                                     "way from the other side of the world to be with us today"));
+    // A positive value first ends the blink of the zero picture.
+    output.onTimerTick(5);
+    output.onTimerTick(-2);
+    QTest::qWait(600);
+    return save(&output, path);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,5 +110,11 @@ int main(int argc, char **argv)
     about.show();
     QTest::qWait(30);
     ok &= save(&about, dir.filePath(QStringLiteral("screenshot-about.png")));
+    about.hide();
+
+    ok &= saveLargest(output, settings, {1920, 1080},
+                      dir.filePath(QStringLiteral("screenshot-output-largest.png")));
+    ok &= saveLargest(output, settings, {1024, 768},
+                      dir.filePath(QStringLiteral("screenshot-output-projector.png")));
     return ok ? 0 : 1;
 }

@@ -47,22 +47,35 @@ void applyStyle(QWidget *widget, const QString &sheet)
 // The output window drawn straight at `bounds`, its aspect ratio kept. A
 // snapshot at full size scaled down afterwards looks the same, but paints
 // every pixel of the stage screen only to average most of them away, twice
-// a second.
-QPixmap previewPicture(QWidget *output, const QSize &bounds)
+// a second. `picture` is drawn over when it has the size: a new picture of
+// a whole megabyte twice a second costs the system more than the drawing.
+QPixmap previewPicture(QWidget *output, const QSize &bounds, QPixmap picture)
 {
     const QSize size = output->size().scaled(bounds, Qt::KeepAspectRatio);
     if (size.isEmpty() || output->size().isEmpty())
         return QPixmap();
     const qreal dpr = output->devicePixelRatioF();
-    QPixmap picture(size * dpr);
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
+    if (picture.size() != size * dpr || picture.devicePixelRatio() != dpr) {
+        picture = QPixmap(size * dpr);
+        picture.setDevicePixelRatio(dpr);
+    }
+    // A background colour is filled straight into the device pixels, far
+    // cheaper than the window's own fill through the scaling painter. An
+    // image covers the old picture by itself only where it is opaque.
+    // Opaque either way, so that the preview label copies the picture
+    // instead of blending it.
+    QWidget::RenderFlags flags = QWidget::DrawChildren | QWidget::IgnoreMask;
+    if (output->autoFillBackground()) {
+        picture.fill(output->palette().color(QPalette::Window));
+    } else {
+        picture.fill(QColor(0x11, 0x11, 0x11));
+        flags |= QWidget::DrawWindowBackground;
+    }
     QPainter painter(&picture);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
     painter.scale(qreal(size.width()) / output->width(), qreal(size.height()) / output->height());
-    output->render(&painter, QPoint(), QRegion(),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    output->render(&painter, QPoint(), QRegion(), flags);
     return picture;
 }
 
@@ -420,7 +433,19 @@ void ControlWindow::refreshOutputPreview()
         outputPreviewWindow->hide();
         return;
     }
-    outputPreviewLabel->setPixmap(previewPicture(output, outputPreviewLabel->size()));
+    // Nothing new on the output since the last picture, at the same size:
+    // that picture stands.
+    const QSize bounds = outputPreviewLabel->size();
+    QPixmap picture = outputPreviewLabel->pixmap();
+    const QSize shown = output->size().scaled(bounds, Qt::KeepAspectRatio);
+    if (output->changeCount() == previewedChange && !picture.isNull() &&
+        picture.deviceIndependentSize().toSize() == shown)
+        return;
+    previewedChange = output->changeCount();
+    // The label lets go of its picture first, so that drawing the next one
+    // into the same memory does not copy it.
+    outputPreviewLabel->setPixmap(QPixmap());
+    outputPreviewLabel->setPixmap(previewPicture(output, bounds, std::move(picture)));
 }
 
 void ControlWindow::closeEvent(QCloseEvent *event)

@@ -129,6 +129,8 @@ private:
     std::unique_ptr<QWidget> outputPreviewWindow;
     QLabel *outputPreviewLabel = nullptr;
     QTimer *outputPreviewTimer = nullptr;
+    // The output's change count that the preview's picture shows.
+    quint64 previewedChange = 0;
     QTimer *blinkTimer = nullptr;
     bool blinkOn = true;
 

@@ -1,8 +1,10 @@
 #include "outputwindow.h"
 
 #include "appsettings.h"
+#include "readoutlabel.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -58,15 +60,49 @@ void applyStyle(QWidget *widget, const QString &sheet)
 // A label for the big readouts. The style sheets ask for the generic
 // monospace family; the hint keeps the digits fixed-width where that name
 // is not an alias of a fixed-pitch face.
-QLabel *makeReadout(const QString &text)
+ReadoutLabel *makeReadout(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new ReadoutLabel(text);
     QFont font = label->font();
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// The widest text of the same length: a readout keeps its size from one
+// second to the next while the number of characters stays the same.
+QString widestOfLength(QString text)
+{
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    return text;
+}
+
+// The largest size from `minPx` up to `px` at which `sample` is at most
+// `width` wide in `label`'s font; `minPx` if even that is too wide.
+int fittedPx(const QLabel *label, const QString &sample, int px, int width, int minPx)
+{
+    QFont font = label->font();
+    const auto fits = [&](int size) {
+        font.setPixelSize(size);
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(sample)) <= width;
+    };
+    if (fits(px))
+        return px;
+    // The width grows about in proportion with the size: start from that
+    // guess and correct it by the pixel.
+    font.setPixelSize(px);
+    const qreal full = QFontMetricsF(font).horizontalAdvance(sample);
+    int size = std::clamp(int(px * width / full), minPx, px);
+    while (size > minPx && !fits(size))
+        --size;
+    while (size < px && fits(size + 1))
+        ++size;
+    return size;
 }
 
 } // namespace
@@ -86,7 +122,7 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     refreshSettings();
     setViewMode(viewMode);
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        renderClock();
 }
 
 void OutputWindow::buildUi()
@@ -132,6 +168,7 @@ void OutputWindow::buildUi()
 
 void OutputWindow::setViewMode(int mode)
 {
+    ++changes;
     viewMode = mode;
     switch (mode) {
     case Timer:
@@ -154,20 +191,23 @@ void OutputWindow::setViewMode(int mode)
 
 void OutputWindow::setMessage(const QString &text)
 {
+    ++changes;
     messageText = text;
-    messageLabel->setText(text);
+    renderMessage();
     emit contentChanged();
 }
 
 void OutputWindow::clearMessage()
 {
+    ++changes;
     messageText.clear();
-    messageLabel->clear();
+    renderMessage();
     emit contentChanged();
 }
 
 void OutputWindow::setTotalSeconds(int secs)
 {
+    ++changes;
     totalSeconds = std::max(1, secs);
     updateProgress();
     emit contentChanged();
@@ -175,6 +215,7 @@ void OutputWindow::setTotalSeconds(int secs)
 
 void OutputWindow::onTimerTick(int v)
 {
+    ++changes;
     seconds = v;
     // A countdown below zero leaves a running blink alone: it goes on through overtime.
     if (!countUp && v == 0) {
@@ -194,19 +235,24 @@ void OutputWindow::onTimerTick(int v)
 
 void OutputWindow::refreshSettings()
 {
+    ++changes;
     updateFontScale();
     updateBackground();
-    applyStyle(clockLabel, styled(boldLabelStyle, settings->clockColor, clockPx));
-    applyStyle(messageLabel, styled(messageStyle, settings->messageColor, messagePx));
+    // The clock's size is fitted to the text its pattern gives now; in the
+    // Timer view the label keeps its old text until it is shown.
+    applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx,
+                widestOfLength(clockText()), 1);
+    renderMessage();
     renderTimer();
     updateProgress();
     if (viewMode != Timer)
-        clockLabel->setText(clockText());
+        renderClock();
     emit contentChanged();
 }
 
 void OutputWindow::setCountUp(bool up)
 {
+    ++changes;
     countUp = up;
     if (blinkTimer.isActive()) {
         blinkTimer.stop();
@@ -218,9 +264,9 @@ void OutputWindow::setCountUp(bool up)
 
 void OutputWindow::tickClock()
 {
-    const QString text = clockText();
     if (viewMode != Timer)
-        clockLabel->setText(text);
+        renderClock();
+    const QString text = clockText();
     if (text != lastClockText) {
         lastClockText = text;
         emit clockChanged();
@@ -229,11 +275,16 @@ void OutputWindow::tickClock()
 
 void OutputWindow::tickBlink()
 {
+    ++changes;
     blinkOn = !blinkOn;
-    if (blinkOn)
+    if (blinkOn) {
         renderTimer();
-    else
-        applyStyle(timerLabel, styled(boldLabelStyle, settings->bgColor, timerPx));
+    } else {
+        applyFitted(timerLabel, boldLabelStyle, settings->bgColor, timerPx,
+                    widestOfLength(timerLabel->text()), 1);
+        // On a plain colour the dark phase is invisible: nothing to paint.
+        timerLabel->setTextVisible(!background.isNull());
+    }
 }
 
 void OutputWindow::updateFontScale()
@@ -368,10 +419,67 @@ void OutputWindow::renderTimer()
 {
     // In the dark phase of the blink the label keeps its text and colour
     // until the next lit phase draws the latest value.
-    if (!blinkOn)
+    if (!blinkOn) {
+        timerLabel->setTextVisible(!background.isNull());
         return;
-    applyStyle(timerLabel, styled(boldLabelStyle, thresholdColor(seconds), timerPx));
-    timerLabel->setText(formatTime(seconds));
+    }
+    const QString text = formatTime(seconds);
+    applyFitted(timerLabel, boldLabelStyle, thresholdColor(seconds), timerPx, widestOfLength(text),
+                1);
+    timerLabel->setText(text);
+    timerLabel->setTextVisible(true);
+}
+
+void OutputWindow::renderClock()
+{
+    const QString text = clockText();
+    if (text != clockLabel->text())
+        ++changes;
+    applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx, widestOfLength(text), 1);
+    clockLabel->setText(text);
+}
+
+// One line always: the message shrinks to fit down to half its size, and
+// past that is cut at its end with an ellipsis.
+void OutputWindow::renderMessage()
+{
+    const int half = (messagePx + 1) / 2;
+    applyFitted(messageLabel, messageStyle, settings->messageColor, messagePx, messageText, half);
+    const int width = textWidth();
+    const QFontMetricsF metrics(messageLabel->font());
+    if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)
+        messageLabel->setText(messageText);
+    else
+        messageLabel->setText(metrics.elidedText(messageText, Qt::ElideRight, width));
+}
+
+// The width the labels have: the window's, less the layout's margins.
+int OutputWindow::textWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(1, width() - margins.left() - margins.right());
+}
+
+// Sets `label`'s sheet from `style` at the largest size up to `px` at
+// which `sample` fits the window's width, and returns that size. The sheet
+// only changes when the size or colour do.
+int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
+                              const QString &sample, int minPx)
+{
+    // Measuring makes fonts of several sizes; a tick mostly asks again what
+    // the last one asked.
+    const QFont current = label->font();
+    const FitQuestion question{sample, current.family(), current.weight(), px, textWidth(), minPx};
+    FitAnswer &answer = fits[label];
+    if (!(answer.question == question)) {
+        answer.question = question;
+        answer.px = fittedPx(label, sample, px, question.width, minPx);
+    }
+    applyStyle(label, styled(style, color, answer.px));
+    // A label's first sheet may change the family it is measured in.
+    if (label->font().family() != question.family || label->font().weight() != question.weight)
+        return applyFitted(label, style, color, px, sample, minPx);
+    return answer.px;
 }
 
 void OutputWindow::updateProgress()
@@ -381,7 +489,15 @@ void OutputWindow::updateProgress()
         const double ratio = std::max(0, seconds) * double(progressMax) / totalSeconds;
         value = int(std::clamp<double>(std::round(ratio), 0, progressMax));
     }
-    progressBar->setValue(value);
+    // QProgressBar repaints at once on a new value, a paint and a flush of
+    // their own each second; held back, the bar is drawn with the labels'
+    // change of the same tick.
+    if (value != progressBar->value()) {
+        progressBar->setUpdatesEnabled(false);
+        progressBar->setValue(value);
+        progressBar->setUpdatesEnabled(true);
+        progressBar->update();
+    }
     applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
 }
 

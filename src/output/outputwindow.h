@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 class AppSettings;
 class QLabel;
 class QProgressBar;
+class ReadoutLabel;
 
 // The audience-facing window: timer, wall clock, message line and progress
 // bar on a colour or an image. It only shows what it is given; it never
@@ -41,6 +43,9 @@ signals:
     void contentChanged();
     // The wall clock's text moved on (whether or not the view shows it).
     void clockChanged();
+    // Grows with every call that may change what the window shows, so that
+    // a copy of it (the operator's preview) can tell when it is out of date.
+    quint64 changeCount() const { return changes; }
 
 public slots:
     void onTimerTick(int seconds);
@@ -66,6 +71,11 @@ private:
     const QPixmap &stretchedBackground(const QSize &target);
     void dropStretchedBackgrounds();
     void renderTimer();
+    void renderClock();
+    void renderMessage();
+    int textWidth() const;
+    int applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
+                    const QString &sample, int minPx);
     void updateProgress();
     void stopBlink();
     QColor thresholdColor(int s) const;
@@ -77,17 +87,40 @@ private:
     bool blinkOn = true;
     bool countUp = false;
     QPixmap background;
+    // The message as it was given; the label may show it shortened.
     QString messageText;
     QString lastClockText;
     int timerPx = 150;
     int clockPx = 80;
     int messagePx = 36;
-    QLabel *timerLabel = nullptr;
-    QLabel *clockLabel = nullptr;
+    ReadoutLabel *timerLabel = nullptr;
+    ReadoutLabel *clockLabel = nullptr;
     QLabel *messageLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QTimer clockTimer;
     QTimer blinkTimer;
+    // The last fit of each label, and what it was asked.
+    struct FitQuestion
+    {
+        QString sample;
+        QString family;
+        int weight = 0;
+        int px = 0;
+        int width = 0;
+        int minPx = 0;
+        bool operator==(const FitQuestion &o) const
+        {
+            return sample == o.sample && family == o.family && weight == o.weight && px == o.px &&
+                   width == o.width && minPx == o.minPx;
+        }
+    };
+    struct FitAnswer
+    {
+        FitQuestion question;
+        int px = 0;
+    };
+    QHash<const QLabel *, FitAnswer> fits;
+    quint64 changes = 1;
 
     // The file behind `background`: decoding a large photo costs far more
     // than a resize or a show may take, so it is read again only when the

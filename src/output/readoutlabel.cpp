@@ -1,0 +1,227 @@
+#include "readoutlabel.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Qt keeps rasterised glyphs of up to this many device pixels and fills
+// anything larger from its outline on every paint; below it the label has
+// nothing to gain.
+constexpr qreal qtCachedGlyphLimit = 64;
+// Sub-pixel positions are told apart in 64ths, as Qt's text layout places
+// glyphs in 26.6 fixed point.
+constexpr int subSteps = 64;
+// Distinct fonts, colours and scales held at once: a blink alternates two
+// colours, the preview adds a scale of its own, a countdown walks through
+// three threshold colours.
+constexpr std::size_t maxSets = 8;
+// A set outgrows this only if its text keeps landing on new sub-pixel
+// positions; it then starts again.
+constexpr int maxGlyphsPerSet = 512;
+// The memory the label's glyphs may take: a countdown at 550 px in three
+// threshold colours needs about half of it.
+constexpr qint64 maxBytes = qint64(96) << 20;
+
+quint32 glyphKey(QChar c, int subX, int subY)
+{
+    return (quint32(c.unicode()) << 16) | (quint32(subX) << 8) | quint32(subY);
+}
+
+// A whole device pixel and the 64ths beyond it.
+void splitPosition(qreal v, int &whole, int &sub)
+{
+    whole = int(std::floor(v));
+    sub = int(std::lround((v - whole) * subSteps));
+    if (sub == subSteps) {
+        ++whole;
+        sub = 0;
+    }
+}
+
+} // namespace
+
+ReadoutLabel::ReadoutLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{}
+
+void ReadoutLabel::setTextVisible(bool visible)
+{
+    if (textVisible == visible)
+        return;
+    textVisible = visible;
+    update();
+}
+
+int ReadoutLabel::cachedGlyphCount() const
+{
+    int count = 0;
+    for (const auto &set : sets)
+        count += int(set->glyphs.size());
+    return count;
+}
+
+// Only what QLabel draws as one line of plain, centred text with no frame
+// margins of its own, through a painter that does not rotate or shear.
+bool ReadoutLabel::paintsFromCache(const QPainter &painter) const
+{
+    const QString &t = text();
+    const bool plain =
+        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
+    const Qt::TextInteractionFlags selectable =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    if (!plain || wordWrap() || alignment() != Qt::AlignCenter || margin() != 0 || !isEnabled() ||
+        (textInteractionFlags() & selectable) || !pixmap().isNull())
+        return false;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('&') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+            c.isSurrogate())
+            return false;
+    }
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0)
+        return false;
+    const int px = font().pixelSize();
+    return px > 0 && px * std::min(device.m11(), device.m22()) >= qtCachedGlyphLimit;
+}
+
+void ReadoutLabel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (!paintsFromCache(painter)) {
+        painter.end();
+        QLabel::paintEvent(event);
+        return;
+    }
+    // What the style sheet draws behind the text, as QLabel does.
+    drawFrame(&painter);
+    const QString &t = text();
+    if (!textVisible || t.isEmpty())
+        return;
+
+    // The line's place as QPainter::drawText lays out one centred line.
+    const QFont f = font();
+    const QFontMetricsF metrics(f);
+    const QRectF box = contentsRect();
+    const qreal width = metrics.horizontalAdvance(t);
+    const qreal height = metrics.ascent() + metrics.descent();
+    const qreal left = box.x() + (box.width() - width) / 2;
+    const qreal baseline = box.y() + (box.height() - height) / 2 + metrics.ascent();
+    if (width > box.width() || height > box.height())
+        painter.setClipRect(box, Qt::IntersectClip);
+
+    const QTransform device = painter.deviceTransform();
+    GlyphSet &set =
+        glyphSet(f, palette().color(foregroundRole()), device, int(painter.renderHints()));
+    // Blit in device pixels: the world transform that cancels the device's.
+    painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    qreal advance = 0;
+    for (const QChar c : t) {
+        const QPointF at = device.map(QPointF(left + advance, baseline));
+        advance += metrics.horizontalAdvance(c);
+        if (c.isSpace())
+            continue;
+        int x = 0;
+        int y = 0;
+        int subX = 0;
+        int subY = 0;
+        splitPosition(at.x(), x, subX);
+        splitPosition(at.y(), y, subY);
+        const Glyph &g = glyph(set, c, subX, subY);
+        painter.drawPixmap(QPoint(x, y) + g.offset, g.pixmap);
+    }
+}
+
+ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &color,
+                                               const QTransform &device, int renderHints)
+{
+    const QString key = font.key();
+    const QRgb rgba = color.rgba();
+    ++useCount;
+    for (const auto &set : sets) {
+        if (set->fontKey == key && set->color == rgba && set->sx == device.m11() &&
+            set->sy == device.m22() && set->renderHints == renderHints) {
+            set->lastUse = useCount;
+            if (set->glyphs.size() > maxGlyphsPerSet) {
+                set->glyphs.clear();
+                set->bytes = 0;
+            }
+            return *set;
+        }
+    }
+    if (sets.size() >= maxSets) {
+        const auto oldest =
+            std::min_element(sets.begin(), sets.end(),
+                             [](const auto &a, const auto &b) { return a->lastUse < b->lastUse; });
+        sets.erase(oldest);
+    }
+    auto set = std::make_unique<GlyphSet>();
+    set->fontKey = key;
+    set->color = rgba;
+    set->sx = device.m11();
+    set->sy = device.m22();
+    set->renderHints = renderHints;
+    set->lastUse = useCount;
+    sets.push_back(std::move(set));
+    return *sets.back();
+}
+
+// One glyph filled once, exactly as QPainter would fill it at this
+// sub-pixel position and scale, on a transparent pixmap cut to its ink.
+const ReadoutLabel::Glyph &ReadoutLabel::glyph(GlyphSet &set, QChar c, int subX, int subY)
+{
+    const quint32 key = glyphKey(c, subX, subY);
+    const auto found = set.glyphs.constFind(key);
+    if (found != set.glyphs.constEnd())
+        return *found;
+
+    const QFont f = font();
+    const QRectF ink = QFontMetricsF(f).boundingRect(c);
+    // Two pixels of room on each side for antialiasing and hinting.
+    const int left = int(std::floor(ink.left() * set.sx)) - 2;
+    const int top = int(std::floor(ink.top() * set.sy)) - 2;
+    const int right = int(std::ceil(ink.right() * set.sx)) + 3;
+    const int bottom = int(std::ceil(ink.bottom() * set.sy)) + 3;
+    QImage image(std::max(1, right - left), std::max(1, bottom - top),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::RenderHints(set.renderHints));
+        painter.translate(-left + qreal(subX) / subSteps, -top + qreal(subY) / subSteps);
+        painter.scale(set.sx, set.sy);
+        painter.setFont(f);
+        painter.setPen(QColor::fromRgba(set.color));
+        painter.drawText(QPointF(0, 0), QString(c));
+    }
+    set.bytes += image.sizeInBytes();
+    Glyph g{QPixmap::fromImage(std::move(image)), QPoint(left, top)};
+    const Glyph &stored = *set.glyphs.insert(key, std::move(g));
+    dropOldSets(set);
+    return stored;
+}
+
+// Past the memory budget, the sets least recently painted go first; the
+// one being painted stays.
+void ReadoutLabel::dropOldSets(const GlyphSet &keep)
+{
+    const auto total = [this] {
+        qint64 bytes = 0;
+        for (const auto &set : sets)
+            bytes += set->bytes;
+        return bytes;
+    };
+    while (total() > maxBytes && sets.size() > 1) {
+        auto oldest = sets.end();
+        for (auto it = sets.begin(); it != sets.end(); ++it) {
+            if (it->get() != &keep && (oldest == sets.end() || (*it)->lastUse < (*oldest)->lastUse))
+                oldest = it;
+        }
+        sets.erase(oldest);
+    }
+}
