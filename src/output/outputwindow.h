@@ -36,6 +36,9 @@ public:
     bool isBlinking() const { return blinkTimer.isActive(); }
     double progress() const;
     QString clockText() const;
+    // Grows with every call that may change what the window shows, so that
+    // a copy of it (the operator's preview) can tell when it is out of date.
+    quint64 changeCount() const { return changes; }
 
 signals:
     // One of the operations above (or a count direction or settings change)
@@ -43,9 +46,6 @@ signals:
     void contentChanged();
     // The wall clock's text moved on (whether or not the view shows it).
     void clockChanged();
-    // Grows with every call that may change what the window shows, so that
-    // a copy of it (the operator's preview) can tell when it is out of date.
-    quint64 changeCount() const { return changes; }
 
 public slots:
     void onTimerTick(int seconds);
