@@ -12,7 +12,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" --tests
 "$root/scripts/build.sh" "$root/build" >/dev/null
 bin="$root/build/bench"
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tessarin needs to build, run and test,
-# skipping those already present. Uses sudo when not run as root.
+# Installs the Debian 12 packages Tessarin needs, skipping those already
+# present. Uses sudo when not run as root.
+# Usage: deps.sh           what building and running the program needs
+#        deps.sh --tests   that and what the tests, benchmarks and the
+#                          package build use (X servers, a browser, OSC tools)
 set -euo pipefail
 
 packages=(
@@ -8,15 +11,21 @@ packages=(
     # Qt's CMake files look for it and print "Could NOT find XKB" without it.
     libxkbcommon-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
-    qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6 curl
+    qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
+    liblo-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
-    xvfb xauth x11-utils xdotool imagemagick
-    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
-    chromium python3
-    openssl desktop-file-utils appstream dpkg-dev file
-    liblo-dev liblo-tools
+    # scripts/run.sh's virtual display where there is none.
+    xvfb xauth
 )
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(
+        x11-utils xdotool imagemagick
+        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
+        chromium python3 curl liblo-tools
+        openssl desktop-file-utils appstream dpkg-dev file
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

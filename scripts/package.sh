@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${1:-$root/build-package}"
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" --tests
 "$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DTESSARIN_BUILD_TESTS=OFF -DTESSARIN_BUILD_TOOLS=OFF
 cd "$build_dir"

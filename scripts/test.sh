@@ -12,7 +12,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     options+=(-DTESSARIN_SANITIZE=ON -DTESSARIN_BUILD_TOOLS=OFF)
 fi
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" --tests
 "$root/scripts/build.sh" "$build_dir" "${options[@]}"
 cd "$build_dir"
 ctest --output-on-failure --timeout 300 --parallel "$(nproc)"
