@@ -363,8 +363,14 @@ void TestRemoteHttp::oversizedRequestIsRefused()
     QVERIFY(answer.contains("64 KiB"));
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     QVERIFY(target->calls.isEmpty());
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back on purpose; its leak check
+    // covers that build instead.
     QVERIFY2(residentKiB() - before < 5 * 1024,
              qPrintable(QString::number(residentKiB() - before)));
+#else
+    Q_UNUSED(before);
+#endif
 
     // A request of exactly the limit is still read and judged.
     const QByteArray atLimit(BoundedTcpServer::kMaxRequestBytes - 400, 'y');

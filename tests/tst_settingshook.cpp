@@ -232,6 +232,8 @@ void TestSettingsHook::redrawAtZeroDoesNotReplayCue()
         s.overtimeEnabled = false;
         s.soundEnabled = true;
         s.soundFilePath = wav;
+        // No blink: its dark phase would hide the colour this test reads.
+        s.blinkEnabled = false;
     });
     QSignalSpy states(f.control->findChild<CuePlayer *>(), &CuePlayer::playbackStateChanged);
     auto plays = [&states] {
