@@ -1,3 +1,4 @@
+#include "appsettings.h"
 #include "fakeremotetarget.h"
 #include "remoteactions.h"
 #include "remotesettings.h"
@@ -204,6 +205,10 @@ void TestRemoteActions::settingsRoundTrip()
     store.sync();
     QVERIFY(store.allKeys().contains(QStringLiteral("remote/key")));
     QVERIFY(store.allKeys().filter(QStringLiteral("remote/")).size() == store.allKeys().size());
+    QCOMPARE(QFile::permissions(store.fileName()) & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
+    // The show settings' save rewrites the same file; it stays owner-only.
+    QVERIFY(AppSettings().save().ok);
     QCOMPARE(QFile::permissions(store.fileName()) & (QFile::ReadOther | QFile::ReadGroup),
              QFile::Permissions());
 
