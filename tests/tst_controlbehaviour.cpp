@@ -16,8 +16,8 @@
 #include <QProgressBar>
 #include <QSpinBox>
 
-#include <limits>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #ifdef Q_OS_UNIX

@@ -1,9 +1,9 @@
 #include "settingsdialog.h"
 
 #include "appsettings.h"
+#include "oscsettingsbox.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
-#include "oscsettingsbox.h"
 #include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
