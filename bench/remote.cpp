@@ -40,6 +40,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace BenchSupport;
@@ -54,6 +55,15 @@ qint64 nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The main thread's time in the kernel alone: on loopback a send also runs
+// the receiving socket's side of TCP, on the sender's time.
+double threadSystemMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
 }
 
 double threadCpuMs()
@@ -217,7 +227,7 @@ int main(int argc, char **argv)
     std::map<int, qint64> tickAt;
     QObject::connect(&engine, &TimerEngine::tick, &app, [&tickAt](int s) { tickAt[s] = nowNs(); });
 
-    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany;
+    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany, systemNone, systemMany;
     auto openClients = [&] {
         QMetaObject::invokeMethod(farm, [farm, url] { farm->open(url, kClients); });
         spin([farm] { return farm->connected == kClients; }, 10000);
@@ -228,20 +238,22 @@ int main(int argc, char **argv)
             farm, [farm] { farm->closeAll(); }, Qt::BlockingQueuedConnection);
         wait(300);
     };
-    auto countdownCpu = [&] {
+    auto countdownCpu = [&](QList<double> &system) {
         engine.reset();
         engine.start();
         const double start = threadCpuMs();
+        const double startSystem = threadSystemMs();
         wait(seconds * 1000);
         engine.pause();
+        system.append(threadSystemMs() - startSystem);
         return threadCpuMs() - start;
     };
 
     for (int round = 0; round < rounds; ++round) {
         // CPU without clients, then with them.
-        cpuNone.append(countdownCpu());
+        cpuNone.append(countdownCpu(systemNone));
         openClients();
-        cpuMany.append(countdownCpu());
+        cpuMany.append(countdownCpu(systemMany));
         cpuRatios.append(cpuMany.constLast() / std::max(0.001, cpuNone.constLast()));
 
         // Latency of 50 ticks to 100 clients.
@@ -295,6 +307,14 @@ int main(int argc, char **argv)
                   ms(none.median, 1), ms(none.min, 1), ms(none.max, 1), QString()});
     table.addRow({QStringLiteral("  CPU ms, 100 clients (%1 s)").arg(seconds), QStringLiteral(""),
                   ms(many.median, 1), ms(many.min, 1), ms(many.max, 1), QString()});
+    const Stats noneSystem = stats(systemNone);
+    const Stats manySystem = stats(systemMany);
+    table.addRow({QStringLiteral("  of which kernel, no clients"), QStringLiteral(""),
+                  ms(noneSystem.median, 1), ms(noneSystem.min, 1), ms(noneSystem.max, 1),
+                  QString()});
+    table.addRow({QStringLiteral("  of which kernel, 100 clients"), QStringLiteral(""),
+                  ms(manySystem.median, 1), ms(manySystem.min, 1), ms(manySystem.max, 1),
+                  QString()});
     const Stats rate = stats(rates);
     table.addRow({QStringLiteral("GET /api/state per second"), QStringLiteral(">= 2000"),
                   QString::number(rate.median, 'f', 0), QString::number(rate.min, 'f', 0),
