@@ -103,33 +103,55 @@ void wait(int ms)
 class ClientFarm : public QObject
 {
 public:
+    // Opens `count` clients a few at a time: the server refuses connections
+    // beyond its limit of open HTTP connections, and a handshake in progress
+    // is one of them.
     void open(const QUrl &url, int count)
     {
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            connect(socket, &QWebSocket::connected, this, [this] { ++connected; });
-            connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-                const qint64 at = nowNs();
-                // "seconds":N is all a receipt needs; no full parse on the clock.
-                const qsizetype i = text.indexOf(QLatin1String("\"seconds\":"));
-                if (i < 0)
-                    return;
-                const int seconds = QStringView(text).mid(i + 10, 12).split(u',').value(0).toInt();
-                QMutexLocker lock(&mutex);
-                receipts.push_back({seconds, at});
-            });
-            socket->open(url);
-        }
+        target = url;
+        waiting = count;
+        for (int i = 0; i < kOpenAtOnce && waiting > 0; ++i)
+            openOne();
     }
 
     void closeAll()
     {
+        waiting = 0;
         const auto sockets = findChildren<QWebSocket *>();
         for (QWebSocket *socket : sockets)
             delete socket;
         connected = 0;
     }
 
+private:
+    static constexpr int kOpenAtOnce = 16;
+
+    void openOne()
+    {
+        --waiting;
+        auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(socket, &QWebSocket::connected, this, [this] {
+            ++connected;
+            if (waiting > 0)
+                openOne();
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            const qint64 at = nowNs();
+            // "seconds":N is all a receipt needs; no full parse on the clock.
+            const qsizetype i = text.indexOf(QLatin1String("\"seconds\":"));
+            if (i < 0)
+                return;
+            const int seconds = QStringView(text).mid(i + 10, 12).split(u',').value(0).toInt();
+            QMutexLocker lock(&mutex);
+            receipts.push_back({seconds, at});
+        });
+        socket->open(target);
+    }
+
+    QUrl target;
+    int waiting = 0;
+
+public:
     // Blocking requests on one keep-alive connection for `ms`.
     void hammer(quint16 port, const QByteArray &key, int ms)
     {
@@ -231,6 +253,8 @@ int main(int argc, char **argv)
     auto openClients = [&] {
         QMetaObject::invokeMethod(farm, [farm, url] { farm->open(url, kClients); });
         spin([farm] { return farm->connected == kClients; }, 10000);
+        if (farm->connected != kClients)
+            qWarning("only %d of %d clients connected", farm->connected.load(), kClients);
         wait(300);
     };
     auto closeClients = [&] {
