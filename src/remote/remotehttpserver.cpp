@@ -346,8 +346,8 @@ QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
                           tcp->peerAddress() == socket->peerAddress();
         if (same)
             found = tcp;
-        // A connection closed before its handshake ended is dropped here too.
-        if (!tcp || same)
+        // A connection gone or closed before its handshake ended goes too.
+        if (!tcp || same || tcp->state() != QAbstractSocket::ConnectedState)
             it = upgraded.erase(it);
         else
             ++it;
