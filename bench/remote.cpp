@@ -40,6 +40,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace BenchSupport;
@@ -54,6 +55,15 @@ qint64 nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The main thread's time in the kernel alone: on loopback a send also runs
+// the receiving socket's side of TCP, on the sender's time.
+double threadSystemMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3;
 }
 
 double threadCpuMs()
@@ -93,33 +103,55 @@ void wait(int ms)
 class ClientFarm : public QObject
 {
 public:
+    // Opens `count` clients a few at a time: the server refuses connections
+    // beyond its limit of open HTTP connections, and a handshake in progress
+    // is one of them.
     void open(const QUrl &url, int count)
     {
-        for (int i = 0; i < count; ++i) {
-            auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-            connect(socket, &QWebSocket::connected, this, [this] { ++connected; });
-            connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-                const qint64 at = nowNs();
-                // "seconds":N is all a receipt needs; no full parse on the clock.
-                const qsizetype i = text.indexOf(QLatin1String("\"seconds\":"));
-                if (i < 0)
-                    return;
-                const int seconds = QStringView(text).mid(i + 10, 12).split(u',').value(0).toInt();
-                QMutexLocker lock(&mutex);
-                receipts.push_back({seconds, at});
-            });
-            socket->open(url);
-        }
+        target = url;
+        waiting = count;
+        for (int i = 0; i < kOpenAtOnce && waiting > 0; ++i)
+            openOne();
     }
 
     void closeAll()
     {
+        waiting = 0;
         const auto sockets = findChildren<QWebSocket *>();
         for (QWebSocket *socket : sockets)
             delete socket;
         connected = 0;
     }
 
+private:
+    static constexpr int kOpenAtOnce = 16;
+
+    void openOne()
+    {
+        --waiting;
+        auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        connect(socket, &QWebSocket::connected, this, [this] {
+            ++connected;
+            if (waiting > 0)
+                openOne();
+        });
+        connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
+            const qint64 at = nowNs();
+            // "seconds":N is all a receipt needs; no full parse on the clock.
+            const qsizetype i = text.indexOf(QLatin1String("\"seconds\":"));
+            if (i < 0)
+                return;
+            const int seconds = QStringView(text).mid(i + 10, 12).split(u',').value(0).toInt();
+            QMutexLocker lock(&mutex);
+            receipts.push_back({seconds, at});
+        });
+        socket->open(target);
+    }
+
+    QUrl target;
+    int waiting = 0;
+
+public:
     // Blocking requests on one keep-alive connection for `ms`.
     void hammer(quint16 port, const QByteArray &key, int ms)
     {
@@ -217,10 +249,12 @@ int main(int argc, char **argv)
     std::map<int, qint64> tickAt;
     QObject::connect(&engine, &TimerEngine::tick, &app, [&tickAt](int s) { tickAt[s] = nowNs(); });
 
-    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany;
+    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany, systemNone, systemMany;
     auto openClients = [&] {
         QMetaObject::invokeMethod(farm, [farm, url] { farm->open(url, kClients); });
         spin([farm] { return farm->connected == kClients; }, 10000);
+        if (farm->connected != kClients)
+            qWarning("only %d of %d clients connected", farm->connected.load(), kClients);
         wait(300);
     };
     auto closeClients = [&] {
@@ -228,20 +262,22 @@ int main(int argc, char **argv)
             farm, [farm] { farm->closeAll(); }, Qt::BlockingQueuedConnection);
         wait(300);
     };
-    auto countdownCpu = [&] {
+    auto countdownCpu = [&](QList<double> &system) {
         engine.reset();
         engine.start();
         const double start = threadCpuMs();
+        const double startSystem = threadSystemMs();
         wait(seconds * 1000);
         engine.pause();
+        system.append(threadSystemMs() - startSystem);
         return threadCpuMs() - start;
     };
 
     for (int round = 0; round < rounds; ++round) {
         // CPU without clients, then with them.
-        cpuNone.append(countdownCpu());
+        cpuNone.append(countdownCpu(systemNone));
         openClients();
-        cpuMany.append(countdownCpu());
+        cpuMany.append(countdownCpu(systemMany));
         cpuRatios.append(cpuMany.constLast() / std::max(0.001, cpuNone.constLast()));
 
         // Latency of 50 ticks to 100 clients.
@@ -295,6 +331,14 @@ int main(int argc, char **argv)
                   ms(none.median, 1), ms(none.min, 1), ms(none.max, 1), QString()});
     table.addRow({QStringLiteral("  CPU ms, 100 clients (%1 s)").arg(seconds), QStringLiteral(""),
                   ms(many.median, 1), ms(many.min, 1), ms(many.max, 1), QString()});
+    const Stats noneSystem = stats(systemNone);
+    const Stats manySystem = stats(systemMany);
+    table.addRow({QStringLiteral("  of which kernel, no clients"), QStringLiteral(""),
+                  ms(noneSystem.median, 1), ms(noneSystem.min, 1), ms(noneSystem.max, 1),
+                  QString()});
+    table.addRow({QStringLiteral("  of which kernel, 100 clients"), QStringLiteral(""),
+                  ms(manySystem.median, 1), ms(manySystem.min, 1), ms(manySystem.max, 1),
+                  QString()});
     const Stats rate = stats(rates);
     table.addRow({QStringLiteral("GET /api/state per second"), QStringLiteral(">= 2000"),
                   QString::number(rate.median, 'f', 0), QString::number(rate.min, 'f', 0),

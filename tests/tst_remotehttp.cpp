@@ -70,6 +70,8 @@ private slots:
     void idleAndSlowClientsAreClosed();
 
     void webSocketFollowsState();
+    void webSocketCarriesEveryLength_data();
+    void webSocketCarriesEveryLength();
     void webSocketRunsActions();
     void webSocketRefusesBadInput();
     void webSocketNeedsKey();
@@ -482,6 +484,50 @@ void TestRemoteHttp::webSocketFollowsState()
     QCOMPARE(service->httpServer()->webSocketCount(), 1);
     socket->close();
     QTRY_COMPARE(service->httpServer()->webSocketCount(), 0);
+}
+
+void TestRemoteHttp::webSocketCarriesEveryLength_data()
+{
+    // The payload's size in bytes, reached by the message's length; a frame
+    // gives it in 16 bits up to 65535 and in 64 bits beyond.
+    QTest::addColumn<int>("payloadSize");
+    QTest::addColumn<QString>("fill");
+    QTest::newRow("16-bit length") << 1000 << QStringLiteral("a");
+    QTest::newRow("16-bit length, UTF-8") << 1000 << QStringLiteral("\u00e4\u2713");
+    QTest::newRow("largest 16-bit length") << 65535 << QStringLiteral("a");
+    QTest::newRow("smallest 64-bit length") << 65536 << QStringLiteral("a");
+    QTest::newRow("64-bit length") << 200'000 << QStringLiteral("a");
+}
+
+void TestRemoteHttp::webSocketCarriesEveryLength()
+{
+    QFETCH(int, payloadSize);
+    QFETCH(QString, fill);
+    QStringList first, second;
+    auto one = openWebSocket(&first, client->key);
+    auto two = openWebSocket(&second, client->key);
+    QTRY_COMPARE(first.size(), 1);
+    QTRY_COMPARE(second.size(), 1);
+
+    RemoteState state = target->current;
+    const auto payloadOf = [](const RemoteState &s) {
+        const QJsonObject message{{QStringLiteral("type"), QStringLiteral("state")},
+                                  {QStringLiteral("state"), s.toJson()}};
+        return QJsonDocument(message).toJson(QJsonDocument::Compact).size();
+    };
+    const qsizetype bare = payloadOf(state);
+    const qsizetype fillBytes = fill.toUtf8().size();
+    state.message = fill.repeated((payloadSize - bare) / fillBytes);
+    state.message += QString(int(payloadSize - payloadOf(state)), u'b');
+    QCOMPARE(payloadOf(state), qsizetype(payloadSize));
+    target->setState(state);
+
+    // Both clients get the same whole message, as one text message each.
+    QTRY_COMPARE(first.size(), 2);
+    QTRY_COMPARE(second.size(), 2);
+    QCOMPARE(first.at(1).toUtf8().size(), qsizetype(payloadSize));
+    QCOMPARE(second.at(1), first.at(1));
+    QCOMPARE(parse(first.at(1)).value("state").toObject(), state.toJson());
 }
 
 void TestRemoteHttp::webSocketRunsActions()

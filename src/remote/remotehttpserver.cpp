@@ -13,6 +13,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <sys/socket.h>
+
 namespace {
 
 using Status = QHttpServerResponder::StatusCode;
@@ -172,6 +174,7 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         if (sockets.size() >= webSocketLimit)
             return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
         BoundedTcpServer::release(socket);
+        upgraded.append(socket);
         return true; // the server upgrades the connection
     }
     if (upgrade)
@@ -261,6 +264,8 @@ void RemoteHttpServer::takeWebSockets()
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
         sockets.append(socket);
+        if (QTcpSocket *tcp = takeUpgraded(socket))
+            transports.insert(socket, tcp);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
@@ -269,6 +274,7 @@ void RemoteHttpServer::takeWebSockets()
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             sockets.removeOne(socket);
+            transports.remove(socket);
             socket->deleteLater();
         });
         socket->sendTextMessage(QString::fromUtf8(stateMessage()));
@@ -316,11 +322,82 @@ void RemoteHttpServer::broadcastState()
     if (message == lastBroadcast)
         return;
     lastBroadcast = message;
-    const QString text = QString::fromUtf8(message);
-    // Written out at once: waiting for each socket's write notifier would cost
-    // a turn of the event loop over every open socket per client.
+    const QByteArray frame = textFrame(message);
+    QString text; // made only for a socket that goes through QWebSocket
     for (QWebSocket *socket : std::as_const(sockets)) {
+        if (sendFrame(socket, frame, message))
+            continue;
+        if (text.isNull())
+            text = QString::fromUtf8(message);
+        // Written out at once: waiting for each socket's write notifier would
+        // cost a turn of the event loop over every open socket per client.
         socket->sendTextMessage(text);
         socket->flush();
     }
+}
+
+QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
+{
+    QTcpSocket *found = nullptr;
+    for (auto it = upgraded.begin(); it != upgraded.end();) {
+        QTcpSocket *const tcp = *it;
+        const bool same = tcp && tcp->peerPort() == socket->peerPort() &&
+                          tcp->localPort() == socket->localPort() &&
+                          tcp->peerAddress() == socket->peerAddress();
+        if (same)
+            found = tcp;
+        // A connection gone or closed before its handshake ended goes too.
+        if (!tcp || same || tcp->state() != QAbstractSocket::ConnectedState)
+            it = upgraded.erase(it);
+        else
+            ++it;
+    }
+    return found;
+}
+
+QByteArray RemoteHttpServer::textFrame(const QByteArray &payload)
+{
+    // A server's frame is never masked: FIN + text opcode, then the length in
+    // 7 bits, or 126 and 16 bits, or 127 and 64 bits, big-endian.
+    QByteArray frame;
+    const auto size = quint64(payload.size());
+    frame.reserve(payload.size() + 10);
+    frame.append(char(0x81));
+    if (size < 126) {
+        frame.append(char(size));
+    } else if (size <= 0xffff) {
+        frame.append(char(126));
+        for (int shift = 8; shift >= 0; shift -= 8)
+            frame.append(char((size >> shift) & 0xff));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((size >> shift) & 0xff));
+    }
+    frame.append(payload);
+    return frame;
+}
+
+bool RemoteHttpServer::sendFrame(QWebSocket *socket, const QByteArray &frame,
+                                 const QByteArray &payload)
+{
+    QTcpSocket *const tcp = transports.value(socket).data();
+    // QWebSocket would split a larger message into several frames; whatever
+    // the socket still holds must go out first, through its own buffer.
+    if (!tcp || socket->state() != QAbstractSocket::ConnectedState || tcp->bytesToWrite() > 0 ||
+        payload.size() > qsizetype(socket->outgoingFrameSize())) {
+        return false;
+    }
+    // Straight to the descriptor: QTcpSocket::write() would switch the
+    // socket's write notifier on and flush() off again, and with the GLib
+    // event loop each switch wakes the loop with a syscall of its own, two
+    // per client and change on top of the send itself.
+    const ssize_t sent = ::send(int(tcp->socketDescriptor()), frame.constData(),
+                                std::size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const qsizetype done = sent > 0 ? qsizetype(sent) : 0;
+    // What the kernel did not take (a full buffer, or an error the socket
+    // reports itself) goes to the socket's buffer and its notifier.
+    if (done < frame.size())
+        tcp->write(frame.constData() + done, frame.size() - done);
+    return true;
 }

@@ -6,12 +6,15 @@
 #include <QAbstractHttpServer>
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 class BoundedTcpServer;
 class QHostAddress;
 class QHttpServerResponder;
+class QTcpSocket;
 class QWebSocket;
 class RemoteTarget;
 
@@ -64,12 +67,22 @@ private:
     void takeWebSockets();
     void onWebSocketMessage(QWebSocket *socket, const QString &text);
     QByteArray stateMessage() const;
+    // The connection under `socket`, among those handed to the upgrade.
+    QTcpSocket *takeUpgraded(const QWebSocket *socket);
+    static QByteArray textFrame(const QByteArray &payload);
+    // Sends a frame built once for all clients; false when `socket` must
+    // send the message itself.
+    bool sendFrame(QWebSocket *socket, const QByteArray &frame, const QByteArray &payload);
 
     RemoteTarget *target;
     RemoteActions actions;
     AccessGuard guard;
     QElapsedTimer clock;
     QList<QWebSocket *> sockets;
+    // Connections handed to the upgrade, and each WebSocket's connection:
+    // QWebSocket does not tell, and a broadcast writes its frame there.
+    QList<QPointer<QTcpSocket>> upgraded;
+    QHash<QWebSocket *, QPointer<QTcpSocket>> transports;
     QByteArray lastBroadcast;
     int webSocketLimit = kMaxWebSockets;
     // Upgrade requests already answered with an error: no second answer.
