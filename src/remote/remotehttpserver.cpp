@@ -13,7 +13,9 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#ifdef Q_OS_LINUX
 #include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -388,6 +390,7 @@ bool RemoteHttpServer::sendFrame(QWebSocket *socket, const QByteArray &frame,
         payload.size() > qsizetype(socket->outgoingFrameSize())) {
         return false;
     }
+#ifdef Q_OS_LINUX
     // Straight to the descriptor: QTcpSocket::write() would switch the
     // socket's write notifier on and flush() off again, and with the GLib
     // event loop each switch wakes the loop with a syscall of its own, two
@@ -395,6 +398,9 @@ bool RemoteHttpServer::sendFrame(QWebSocket *socket, const QByteArray &frame,
     const ssize_t sent = ::send(int(tcp->socketDescriptor()), frame.constData(),
                                 std::size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     const qsizetype done = sent > 0 ? qsizetype(sent) : 0;
+#else
+    const qsizetype done = 0;
+#endif
     // What the kernel did not take (a full buffer, or an error the socket
     // reports itself) goes to the socket's buffer and its notifier.
     if (done < frame.size())
