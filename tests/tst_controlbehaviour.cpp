@@ -224,6 +224,17 @@ QLabel *outputLabelWithText(const OutputWindow &output, const QString &text)
     return nullptr;
 }
 
+// The operator's preview window, or null while none exists.
+QWidget *previewWindow()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->windowTitle() == QLatin1String("Output Preview"))
+            return w;
+    }
+    return nullptr;
+}
+
 QSpinBox *spin(const ControlFixture &f, const char *suffix)
 {
     const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
@@ -915,20 +926,12 @@ void TestControlBehaviour::previewMirrorsOutput()
     QPushButton *preview = f.button(QStringLiteral("Preview"));
     // Nothing to preview while the output is hidden.
     QTest::mouseClick(preview, Qt::LeftButton);
-    const QList<QWidget *> before = QApplication::topLevelWidgets();
-    QVERIFY(std::none_of(before.cbegin(), before.cend(), [](QWidget *w) {
-        return w->windowTitle() == QLatin1String("Output Preview");
-    }));
+    QVERIFY(!previewWindow());
 
     f.output->resize(1280, 720);
     f.output->show();
     QTest::mouseClick(preview, Qt::LeftButton);
-    QWidget *window = nullptr;
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->windowTitle() == QLatin1String("Output Preview"))
-            window = w;
-    }
+    QWidget *window = previewWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -978,12 +981,9 @@ void TestControlBehaviour::previewShowsCurrentOutput()
     f.output->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
     QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QLabel *label = nullptr;
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->windowTitle() == QLatin1String("Output Preview"))
-            label = w->findChild<QLabel *>();
-    }
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    auto *label = window->findChild<QLabel *>();
     QVERIFY(label);
     QCOMPARE(label->size(), QSize(640, 360));
 
@@ -1014,12 +1014,9 @@ void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
     f.output->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
     QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QLabel *label = nullptr;
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->windowTitle() == QLatin1String("Output Preview"))
-            label = w->findChild<QLabel *>();
-    }
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    auto *label = window->findChild<QLabel *>();
     QVERIFY(label);
     QTimer *refresh = controlTimer(f, 0);
     fire(refresh);
@@ -1048,13 +1045,9 @@ void TestControlBehaviour::previewHidesWithOutput()
     ControlFixture f;
     f.output->show();
     QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QWidget *window = nullptr;
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->windowTitle() == QLatin1String("Output Preview") && w->isVisible())
-            window = w;
-    }
+    QWidget *window = previewWindow();
     QVERIFY(window);
+    QVERIFY(window->isVisible());
 
     f.output->hide();
     // The refresh timer's own cadence hides the preview.
