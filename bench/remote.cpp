@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QMutex>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -41,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <vector>
 
 using namespace BenchSupport;
@@ -196,6 +199,38 @@ public:
     std::vector<std::pair<int, qint64>> receipts;
 };
 
+// The least any server can spend on a broadcast here: `count` plain
+// loopback TCP connections, and the main thread's time for one send() of a
+// state-sized frame to each, once a second for `seconds` seconds. Nobody
+// reads the other ends; a reader only adds its wake-up.
+double bareSendMs(int count, int seconds, qsizetype frameBytes)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return -1;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    std::vector<QTcpSocket *> accepted;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        if (!clients.back()->waitForConnected(2000) || !server.waitForNewConnection(2000))
+            return -1;
+        accepted.push_back(server.nextPendingConnection());
+    }
+    const QByteArray frame(frameBytes, 'x');
+    double spent = 0;
+    for (int s = 0; s < seconds; ++s) {
+        const double start = threadCpuMs();
+        for (QTcpSocket *socket : accepted) {
+            ::send(int(socket->socketDescriptor()), frame.constData(), std::size_t(frame.size()),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        spent += threadCpuMs() - start;
+        wait(1000);
+    }
+    return spent;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -249,7 +284,7 @@ int main(int argc, char **argv)
     std::map<int, qint64> tickAt;
     QObject::connect(&engine, &TimerEngine::tick, &app, [&tickAt](int s) { tickAt[s] = nowNs(); });
 
-    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany, systemNone, systemMany;
+    QList<double> p99s, cpuRatios, rates, cpuNone, cpuMany, systemNone, systemMany, floorRatios;
     auto openClients = [&] {
         QMetaObject::invokeMethod(farm, [farm, url] { farm->open(url, kClients); });
         spin([farm] { return farm->connected == kClients; }, 10000);
@@ -309,6 +344,12 @@ int main(int argc, char **argv)
             farm, [farm, port, key = remote.key.toUtf8()] { farm->hammer(port, key, 2000); });
         spin([farm] { return farm->hammered.load(); }, 10000);
         rates.append(farm->requestsPerSecond);
+
+        // The same seconds of bare sends, against the same round's none.
+        const double bare = bareSendMs(
+            kClients, seconds,
+            QJsonDocument(target.state().toJson()).toJson(QJsonDocument::Compact).size() + 24);
+        floorRatios.append((cpuNone.constLast() + bare) / std::max(0.001, cpuNone.constLast()));
     }
     thread.quit();
     thread.wait();
@@ -325,6 +366,9 @@ int main(int argc, char **argv)
     const Stats cpu = stats(cpuRatios);
     table.addRow({QStringLiteral("CPU with 100 clients / none"), QStringLiteral("<= 1.5"),
                   ratio(cpu.median), ratio(cpu.min), ratio(cpu.max), verdict(cpu.max <= 1.5)});
+    const Stats floor = stats(floorRatios);
+    table.addRow({QStringLiteral("  floor: none + 100 bare sends a second"), QStringLiteral(""),
+                  ratio(floor.median), ratio(floor.min), ratio(floor.max), QString()});
     const Stats none = stats(cpuNone);
     const Stats many = stats(cpuMany);
     table.addRow({QStringLiteral("  CPU ms, no clients (%1 s)").arg(seconds), QStringLiteral(""),

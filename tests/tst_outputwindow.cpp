@@ -1,6 +1,9 @@
 #include "outputfixture.h"
 #include "testsupport.h"
 
+#include <QScreen>
+#include <QTemporaryDir>
+
 #include <QFontInfo>
 #include <QPointer>
 
@@ -40,6 +43,8 @@ private slots:
     void clockPatterns_data();
     void clockPatterns();
     void closeOnlyHides();
+    void screenMatchesFullPaint_data();
+    void screenMatchesFullPaint();
 };
 
 void TestOutputWindow::initialWindow()
@@ -321,6 +326,72 @@ void TestOutputWindow::closeOnlyHides()
 
     out.show(400, 300);
     QVERIFY(out->isVisible());
+}
+
+void TestOutputWindow::screenMatchesFullPaint_data()
+{
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<QStringList>("steps");
+
+    // Ticks: one digit, two, threshold colours, a longer text, count-up.
+    const QStringList countdown{"tick 300", "tick 299", "tick 290", "tick 61",   "tick 60",
+                                "tick 59",  "tick 10",  "tick 9",   "tick 1",    "tick 0",
+                                "tick -1",  "tick -10", "up",       "tick 3599", "tick 3600"};
+    // The blink's phases, a tick in the dark phase, and its end.
+    const QStringList blink{"tick 1", "tick 0",  "blink", "tick -1", "blink",
+                            "blink",  "tick -2", "blink", "tick 5"};
+    const QStringList clock{"clock", "message", "clock", "clear", "clock"};
+    for (const bool image : {false, true}) {
+        const char *on = image ? "image" : "colour";
+        QTest::addRow("countdown, %s", on) << image << countdown;
+        QTest::addRow("blink, %s", on) << image << blink;
+        QTest::addRow("clock and message, %s", on) << image << clock;
+    }
+}
+
+// What reaches the screen after each change, painted only where something
+// changed, is what a paint of the whole window gives.
+void TestOutputWindow::screenMatchesFullPaint()
+{
+    QFETCH(bool, withImage);
+    QFETCH(QStringList, steps);
+
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    QImage image(640, 360, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / 640, y * 255 / 360, (x ^ y) & 0xff));
+    }
+    QVERIFY(image.save(photo));
+    Output out;
+    out.settings.bgImageEnabled = withImage;
+    out.settings.bgImagePath = photo;
+    out->refreshSettings();
+    out.show(960, 540);
+
+    for (const QString &step : steps) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words[0] == QLatin1String("tick"))
+            out->onTimerTick(words[1].toInt());
+        else if (words[0] == QLatin1String("up"))
+            out->setCountUp(true);
+        else if (words[0] == QLatin1String("blink"))
+            QVERIFY(QMetaObject::invokeMethod(&out.window, "tickBlink"));
+        else if (words[0] == QLatin1String("clock"))
+            QVERIFY(QMetaObject::invokeMethod(&out.window, "tickClock"));
+        else if (words[0] == QLatin1String("message"))
+            out->setMessage(QStringLiteral("Two minutes, please"));
+        else if (words[0] == QLatin1String("clear"))
+            out->clearMessage();
+        // The window's pending repaint, as the event loop would run it.
+        QCoreApplication::sendPostedEvents(&out.window, QEvent::UpdateRequest);
+        const QImage screen =
+            out->screen()->grabWindow(out->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage full = out->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(screen.size(), full.size());
+        QVERIFY2(screen == full, qPrintable(QStringLiteral("after \"%1\"").arg(step)));
+    }
 }
 
 TESSARIN_TEST_MAIN(TestOutputWindow)

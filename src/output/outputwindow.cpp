@@ -280,10 +280,12 @@ void OutputWindow::tickBlink()
     if (blinkOn) {
         renderTimer();
     } else {
-        applyFitted(timerLabel, boldLabelStyle, settings->bgColor, timerPx,
-                    widestOfLength(timerLabel->text()), 1);
-        // On a plain colour the dark phase is invisible: nothing to paint.
-        timerLabel->setTextVisible(!background.isNull());
+        timerLabel->changeLine([this] {
+            applyFitted(timerLabel, boldLabelStyle, settings->bgColor, timerPx,
+                        widestOfLength(timerLabel->text()), 1);
+            // On a plain colour the dark phase is invisible: nothing to paint.
+            timerLabel->setTextVisible(!background.isNull());
+        });
     }
 }
 
@@ -420,14 +422,16 @@ void OutputWindow::renderTimer()
     // In the dark phase of the blink the label keeps its text and colour
     // until the next lit phase draws the latest value.
     if (!blinkOn) {
-        timerLabel->setTextVisible(!background.isNull());
+        timerLabel->changeLine([this] { timerLabel->setTextVisible(!background.isNull()); });
         return;
     }
     const QString text = formatTime(seconds);
-    applyFitted(timerLabel, boldLabelStyle, thresholdColor(seconds), timerPx, widestOfLength(text),
-                1);
-    timerLabel->setText(text);
-    timerLabel->setTextVisible(true);
+    timerLabel->changeLine([this, &text] {
+        applyFitted(timerLabel, boldLabelStyle, thresholdColor(seconds), timerPx,
+                    widestOfLength(text), 1);
+        timerLabel->setText(text);
+        timerLabel->setTextVisible(true);
+    });
 }
 
 void OutputWindow::renderClock()
@@ -435,8 +439,11 @@ void OutputWindow::renderClock()
     const QString text = clockText();
     if (text != clockLabel->text())
         ++changes;
-    applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx, widestOfLength(text), 1);
-    clockLabel->setText(text);
+    clockLabel->changeLine([this, &text] {
+        applyFitted(clockLabel, boldLabelStyle, settings->clockColor, clockPx, widestOfLength(text),
+                    1);
+        clockLabel->setText(text);
+    });
 }
 
 // One line always: the message shrinks to fit down to half its size, and

@@ -27,6 +27,9 @@ constexpr int maxGlyphsPerSet = 512;
 // The memory the label's glyphs may take: a countdown at 550 px in three
 // threshold colours needs about half of it.
 constexpr qint64 maxBytes = qint64(96) << 20;
+// Beyond a glyph's ink: antialiasing, hinting and the whole-pixel rounding
+// of its place, in pixels; more than the glyph cache's own margins.
+constexpr qreal inkMargin = 3;
 
 quint32 glyphKey(QChar c, int subX, int subY)
 {
@@ -56,6 +59,100 @@ void ReadoutLabel::setTextVisible(bool visible)
         return;
     textVisible = visible;
     update();
+}
+
+bool ReadoutLabel::Line::operator==(const Line &other) const
+{
+    return text == other.text && fontKey == other.fontKey && color == other.color &&
+           visible == other.visible && box == other.box && alignment == other.alignment;
+}
+
+ReadoutLabel::Line ReadoutLabel::line() const
+{
+    return {text(),      font().key(),   palette().color(foregroundRole()).rgba(),
+            textVisible, contentsRect(), alignment()};
+}
+
+void ReadoutLabel::changeLine(const std::function<void()> &change)
+{
+    const Line before = line();
+    // QLabel repaints all of itself on a new text or sheet. The attribute is
+    // set directly: setUpdatesEnabled(true) would itself repaint everything.
+    const bool quiet = updatesEnabled();
+    if (quiet)
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+    change();
+    if (quiet)
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+    const Line after = line();
+    if (after == before)
+        return;
+    if (after.fontKey != before.fontKey || after.box != before.box ||
+        after.alignment != before.alignment || !isSimpleLine(before.text) ||
+        !isSimpleLine(after.text)) {
+        update();
+        return;
+    }
+    if (after.color != before.color || after.visible != before.visible ||
+        after.text.size() != before.text.size()) {
+        update(lineArea(before.text) | lineArea(after.text));
+        return;
+    }
+    // Same length: the characters that differ or have moved.
+    const QFontMetricsF metrics(font());
+    const QPointF from = lineOrigin(metrics, before.text);
+    const QPointF to = lineOrigin(metrics, after.text);
+    qreal x0 = from.x();
+    qreal x1 = to.x();
+    QRegion area;
+    for (qsizetype i = 0; i < after.text.size(); ++i) {
+        const QChar a = before.text.at(i);
+        const QChar b = after.text.at(i);
+        if (a != b || x0 != x1) {
+            area |= metrics.boundingRect(a)
+                        .translated(x0, from.y())
+                        .adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin)
+                        .toAlignedRect();
+            area |= metrics.boundingRect(b)
+                        .translated(x1, to.y())
+                        .adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin)
+                        .toAlignedRect();
+        }
+        x0 += metrics.horizontalAdvance(a);
+        x1 += metrics.horizontalAdvance(b);
+    }
+    update(area.boundingRect());
+}
+
+// Where one centred line of `text` starts: the left end of its baseline,
+// as QPainter::drawText lays it out.
+QPointF ReadoutLabel::lineOrigin(const QFontMetricsF &metrics, const QString &text) const
+{
+    const QRectF box = contentsRect();
+    const qreal width = metrics.horizontalAdvance(text);
+    const qreal height = metrics.ascent() + metrics.descent();
+    return {box.x() + (box.width() - width) / 2,
+            box.y() + (box.height() - height) / 2 + metrics.ascent()};
+}
+
+// One centred line of plain text, laid out as lineOrigin() says.
+bool ReadoutLabel::isSimpleLine(const QString &text) const
+{
+    const bool plain = textFormat() == Qt::PlainText ||
+                       (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    return plain && alignment() == Qt::AlignCenter && !wordWrap() && margin() == 0 &&
+           pixmap().isNull() && !text.contains(QLatin1Char('\n'));
+}
+
+// Everything `text` inks, with room to spare.
+QRect ReadoutLabel::lineArea(const QString &text) const
+{
+    const QFontMetricsF metrics(font());
+    const QPointF origin = lineOrigin(metrics, text);
+    const QRectF cell(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                      metrics.ascent() + metrics.descent());
+    const QRectF ink = cell | metrics.boundingRect(text).translated(origin);
+    return ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect();
 }
 
 int ReadoutLabel::cachedGlyphCount() const
@@ -104,15 +201,14 @@ void ReadoutLabel::paintEvent(QPaintEvent *event)
     if (!textVisible || t.isEmpty())
         return;
 
-    // The line's place as QPainter::drawText lays out one centred line.
     const QFont f = font();
     const QFontMetricsF metrics(f);
     const QRectF box = contentsRect();
-    const qreal width = metrics.horizontalAdvance(t);
-    const qreal height = metrics.ascent() + metrics.descent();
-    const qreal left = box.x() + (box.width() - width) / 2;
-    const qreal baseline = box.y() + (box.height() - height) / 2 + metrics.ascent();
-    if (width > box.width() || height > box.height())
+    const QPointF origin = lineOrigin(metrics, t);
+    const qreal left = origin.x();
+    const qreal baseline = origin.y();
+    if (metrics.horizontalAdvance(t) > box.width() ||
+        metrics.ascent() + metrics.descent() > box.height())
         painter.setClipRect(box, Qt::IntersectClip);
 
     const QTransform device = painter.deviceTransform();

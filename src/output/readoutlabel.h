@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPoint>
+#include <QRegion>
 
+class QFontMetricsF;
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +30,13 @@ public:
     // it; for text that would be invisible against a plain background.
     void setTextVisible(bool visible);
     bool isTextVisible() const { return textVisible; }
+
+    // Runs `change` (new text, sheet or text visibility) and repaints only
+    // what looks different afterwards: the characters that changed, or the
+    // whole line when its colour or visibility did. Anything else that moves
+    // the line (font, size, alignment) repaints the whole label. A countdown
+    // changes one or two of its characters a second.
+    void changeLine(const std::function<void()> &change);
 
     // Glyphs held now, over all fonts, colours and scales.
     int cachedGlyphCount() const;
@@ -51,6 +62,23 @@ private:
         qint64 bytes = 0;
         QHash<quint32, Glyph> glyphs;
     };
+
+    // What decides where and how the line is drawn.
+    struct Line
+    {
+        QString text;
+        QString fontKey;
+        QRgb color = 0;
+        bool visible = true;
+        QRect box;
+        Qt::Alignment alignment;
+        bool operator==(const Line &other) const;
+    };
+    Line line() const;
+    QPointF lineOrigin(const QFontMetricsF &metrics, const QString &text) const;
+    bool isSimpleLine(const QString &text) const;
+    QRect lineArea(const QString &text) const;
+    QRegion changedArea(const Line &before, const Line &after) const;
 
     bool paintsFromCache(const QPainter &painter) const;
     GlyphSet &glyphSet(const QFont &font, const QColor &color, const QTransform &device,
