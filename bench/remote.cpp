@@ -308,6 +308,11 @@ int main(int argc, char **argv)
         return threadCpuMs() - start;
     };
 
+    // The first seconds pay for first paints and glyphs; not a round.
+    {
+        QList<double> discarded;
+        countdownCpu(discarded);
+    }
     for (int round = 0; round < rounds; ++round) {
         // CPU without clients, then with them.
         cpuNone.append(countdownCpu(systemNone));
