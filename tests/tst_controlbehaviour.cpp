@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <atomic>
@@ -1109,8 +1110,9 @@ void TestControlBehaviour::previewRedrawsOnlyWhatChanged_data()
     // view may move everything.
     QTest::addColumn<bool>("partOnly");
 
-    // Half size, and a scale whose pixel edges fall between the output's.
-    for (const QSize size : {QSize(1280, 720), QSize(1366, 768)}) {
+    // Half size, a scale whose pixel edges fall between the output's, and
+    // a picture narrower than the label, centred in it.
+    for (const QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1280, 800)}) {
         for (const bool image : {false, true}) {
             const char *background = image ? "photo" : "colour";
             for (const char *change : {"ticks", "clock", "message", "view"})
@@ -1188,10 +1190,20 @@ void TestControlBehaviour::previewRedrawsOnlyWhatChanged()
     }
 
     const QImage shown = previewImage(window);
+    // What the window shows on the screen is the picture: the label's
+    // repaints covered all that changed in it.
+    const QPoint corner = label->mapTo(window, QPoint((label->width() - shown.width()) / 2,
+                                                      (label->height() - shown.height()) / 2));
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32)
+                                .copy(QRect(corner, shown.size()));
+    QCOMPARE(pixelsOff(onScreen, shown, 0), 0);
     const QImage whole = wholePicture(window, refresh);
     QCOMPARE(shown.size(), outputSize.scaled(label->size(), Qt::KeepAspectRatio));
     // Measured: not one channel of one pixel differs, on either background
-    // at either scale; a seam or a stale edge would.
+    // at any of the scales; a seam or a stale edge would.
     QCOMPARE(pixelsOff(shown, whole, 0), 0);
 }
 

@@ -538,13 +538,19 @@ void ControlWindow::refreshOutputPreview()
     outputPaints->setRecording(false);
     drawOutput(output, picture, scale, pixels);
     outputPaints->setRecording(true);
+    const QRect shownAt = outputPreviewLabel->style()->itemPixmapRect(
+        outputPreviewLabel->contentsRect(), int(outputPreviewLabel->alignment()), picture);
+    // A picture that covers the whole label paints every pixel of it,
+    // opaque: neither the window nor the label need fill their background
+    // under it first.
+    const bool covers = shownAt.contains(outputPreviewLabel->rect());
+    if (outputPreviewLabel->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
+        outputPreviewLabel->setAttribute(Qt::WA_OpaquePaintEvent, covers);
     if (!partial) {
         outputPreviewLabel->setPixmap(picture);
         return;
     }
     setPixmapQuietly(outputPreviewLabel, picture);
-    const QRect shownAt = outputPreviewLabel->style()->itemPixmapRect(
-        outputPreviewLabel->contentsRect(), int(outputPreviewLabel->alignment()), picture);
     outputPreviewLabel->update(scaledRegion(pixels, 1 / dpr, 1 / dpr, 0, QRect(QPoint(), size))
                                    .translated(shownAt.topLeft()));
 }
