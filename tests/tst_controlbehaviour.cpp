@@ -13,7 +13,9 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <atomic>
@@ -72,6 +74,9 @@ private slots:
     void previewShowsCurrentOutput();
     void previewHidesWithOutput();
     void previewDrawsOnlyWhatIsNew();
+    void previewRedrawsOnlyWhatChanged_data();
+    void previewRedrawsOnlyWhatChanged();
+    void previewShowsChangeOutputDidNotPaint();
     void closingEndsProgramWithPreviewOpen();
 
 private:
@@ -234,6 +239,62 @@ QWidget *previewWindow()
     }
     return nullptr;
 }
+
+// The picture in the preview window `window`.
+QImage previewImage(const QWidget *window)
+{
+    return window->findChild<QLabel *>()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The output as the preview draws it with no picture to start from: whole,
+// in one go.
+QImage wholePicture(const QWidget *window, QTimer *refresh)
+{
+    window->findChild<QLabel *>()->setPixmap(QPixmap());
+    fire(refresh);
+    return previewImage(window);
+}
+
+// Pixels of two pictures of the same size that differ by more than
+// `tolerance` in a channel.
+int pixelsOff(const QImage &a, const QImage &b, int tolerance)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<int>::max();
+    int off = 0;
+    for (int row = 0; row < a.height(); ++row) {
+        for (int col = 0; col < a.width(); ++col) {
+            const QRgb p = a.pixel(col, row);
+            const QRgb q = b.pixel(col, row);
+            off += std::abs(qRed(p) - qRed(q)) > tolerance ||
+                   std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                   std::abs(qBlue(p) - qBlue(q)) > tolerance;
+        }
+    }
+    return off;
+}
+
+// The area of a region, in pixels.
+qint64 area(const QRegion &region)
+{
+    qint64 sum = 0;
+    for (const QRect &r : region)
+        sum += qint64(r.width()) * r.height();
+    return sum;
+}
+
+// Collects the regions a widget paints.
+struct PaintSpy : QObject
+{
+    explicit PaintSpy(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
 
 QSpinBox *spin(const ControlFixture &f, const char *suffix)
 {
@@ -1038,6 +1099,137 @@ void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
         QVERIFY(label->pixmap().cacheKey() != before);
         before = label->pixmap().cacheKey();
     }
+}
+
+void TestControlBehaviour::previewRedrawsOnlyWhatChanged_data()
+{
+    QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<QString>("change");
+    // A tick or the clock repaints a line of the output; a message or a
+    // view may move everything.
+    QTest::addColumn<bool>("partOnly");
+
+    // Half size, a scale whose pixel edges fall between the output's, and
+    // a picture narrower than the label, centred in it.
+    for (const QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1280, 800)}) {
+        for (const bool image : {false, true}) {
+            const char *background = image ? "photo" : "colour";
+            for (const char *change : {"ticks", "clock", "message", "view"})
+                QTest::addRow("%dx%d, %s, %s", size.width(), size.height(), background, change)
+                    << size << image << QString::fromLatin1(change)
+                    << (qstrcmp(change, "ticks") == 0 || qstrcmp(change, "clock") == 0);
+        }
+    }
+}
+
+// The preview draws again only what the output painted, and each picture
+// still looks exactly as a whole drawing of the output would: the pixels
+// around the redrawn parts join up with the ones kept. The preview label
+// repaints only the part of its picture that changed.
+void TestControlBehaviour::previewRedrawsOnlyWhatChanged()
+{
+    QFETCH(QSize, outputSize);
+    QFETCH(bool, withImage);
+    QFETCH(QString, change);
+    QFETCH(bool, partOnly);
+
+    const QString photo = dir.filePath(QStringLiteral("stripes.png"));
+    QImage image(1600, 900, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, ((x + y) / 3) % 256));
+    }
+    QVERIFY(image.save(photo));
+    ControlFixture f([&](AppSettings &s) {
+        s.bgImageEnabled = withImage;
+        s.bgImagePath = photo;
+        s.bgColor = QColor(0x20, 0x30, 0x60);
+    });
+    f.output->resize(outputSize);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *label = window->findChild<QLabel *>();
+    QTimer *refresh = controlTimer(f, 0);
+    fire(refresh);
+    QCoreApplication::processEvents();
+    PaintSpy labelPaints(label);
+
+    const std::function<void(int)> steps[] = {
+        [&](int i) { f.output->onTimerTick(299 - 7 * i); },
+        [&](int i) {
+            // A new pattern gives the clock new text at once.
+            f.settings.clock24hr = i % 2;
+            QVERIFY(QMetaObject::invokeMethod(f.output.get(), "tickClock"));
+        },
+        [&](int i) {
+            if (i % 2)
+                f.output->clearMessage();
+            else
+                f.output->setMessage(QStringLiteral("Speaker %1: wrap up").arg(i));
+        },
+        [&](int i) { f.output->setViewMode((i + 1) % 3); },
+    };
+    const QStringList changes{QStringLiteral("ticks"), QStringLiteral("clock"),
+                              QStringLiteral("message"), QStringLiteral("view")};
+    const auto &step = steps[changes.indexOf(change)];
+    for (int i = 0; i < 4; ++i) {
+        step(i);
+        fire(refresh);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!labelPaints.painted.isEmpty());
+    if (partOnly) {
+        QVERIFY2(
+            area(labelPaints.painted) < qint64(label->width()) * label->height() / 2,
+            qPrintable(QStringLiteral("label repainted %1 pixels").arg(area(labelPaints.painted))));
+    }
+
+    const QImage shown = previewImage(window);
+    // What the window shows on the screen is the picture: the label's
+    // repaints covered all that changed in it.
+    const QPoint corner = label->mapTo(window, QPoint((label->width() - shown.width()) / 2,
+                                                      (label->height() - shown.height()) / 2));
+    const QImage onScreen = window->screen()
+                                ->grabWindow(window->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32)
+                                .copy(QRect(corner, shown.size()));
+    QCOMPARE(pixelsOff(onScreen, shown, 0), 0);
+    const QImage whole = wholePicture(window, refresh);
+    QCOMPARE(shown.size(), outputSize.scaled(label->size(), Qt::KeepAspectRatio));
+    // Measured: not one channel of one pixel differs, on either background
+    // at any of the scales; a seam or a stale edge would.
+    QCOMPARE(pixelsOff(shown, whole, 0), 0);
+}
+
+// A change the output did not paint (its updates are off, as when it is
+// not on screen) still reaches the preview.
+void TestControlBehaviour::previewShowsChangeOutputDidNotPaint()
+{
+    ControlFixture f;
+    f.output->resize(1280, 720);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    QTimer *refresh = controlTimer(f, 0);
+    fire(refresh);
+    const QImage before = previewImage(window);
+
+    f.output->setUpdatesEnabled(false);
+    f.output->setMessage(QStringLiteral("Hello"));
+    f.output->onTimerTick(42);
+    fire(refresh);
+    const QImage shown = previewImage(window);
+    QVERIFY(pixelsOff(shown, before, 0) > 0);
+    QCOMPARE(pixelsOff(shown, wholePicture(window, refresh), 0), 0);
+    f.output->setUpdatesEnabled(true);
 }
 
 void TestControlBehaviour::previewHidesWithOutput()

@@ -7,6 +7,7 @@
 class AppSettings;
 class CuePlayer;
 class OutputWindow;
+class PaintTracker;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -129,8 +130,13 @@ private:
     std::unique_ptr<QWidget> outputPreviewWindow;
     QLabel *outputPreviewLabel = nullptr;
     QTimer *outputPreviewTimer = nullptr;
-    // The output's change count that the preview's picture shows.
+    // The output's change count, size and pixel ratio that the preview's
+    // picture shows.
     quint64 previewedChange = 0;
+    QSize previewedSize;
+    qreal previewedRatio = 0;
+    // What the output painted since the preview's last picture.
+    PaintTracker *outputPaints = nullptr;
     QTimer *blinkTimer = nullptr;
     bool blinkOn = true;
 
