@@ -5,6 +5,7 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "outputwindow.h"
+#include "steadylabel.h"
 #include "stepper.h"
 #include "timerengine.h"
 
@@ -160,7 +161,7 @@ void ControlWindow::buildUi()
     column->addLayout(buildTitleRow());
     column->addWidget(makeSeparator());
 
-    timerPreview = new QLabel(QStringLiteral("05:00"));
+    timerPreview = new SteadyLabel(QStringLiteral("05:00"));
     timerPreview->setObjectName(QStringLiteral("timerPreview"));
     timerPreview->setAlignment(Qt::AlignCenter);
     timerPreview->setFixedHeight(80);

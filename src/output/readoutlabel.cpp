@@ -50,7 +50,7 @@ void splitPosition(qreal v, int &whole, int &sub)
 } // namespace
 
 ReadoutLabel::ReadoutLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
+    : SteadyLabel(text, parent)
 {}
 
 void ReadoutLabel::setTextVisible(bool visible)
@@ -192,7 +192,7 @@ void ReadoutLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     if (!paintsFromCache(painter)) {
         painter.end();
-        QLabel::paintEvent(event);
+        SteadyLabel::paintEvent(event);
         return;
     }
     // What the style sheet draws behind the text, as QLabel does.

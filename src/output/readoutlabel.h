@@ -1,7 +1,8 @@
 #pragma once
 
+#include "steadylabel.h"
 #include <QHash>
-#include <QLabel>
+
 #include <QPixmap>
 #include <QPoint>
 #include <QRegion>
@@ -19,7 +20,7 @@ class QFontMetricsF;
 // draws the same pixels as QLabel, and falls back to QLabel's own painting
 // for anything it does not handle (rich text, wrapping, other alignments,
 // rotated painters, type small enough for Qt's own glyph cache).
-class ReadoutLabel final : public QLabel
+class ReadoutLabel final : public SteadyLabel
 {
     Q_OBJECT
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QLabel>
+#include <QMargins>
+#include <QSize>
+
+// A QLabel for text that changes often while its size does not: a blink
+// that swaps the colour in its style sheet twice a second, a countdown's
+// digits. QLabel measures its text again after every style change, and
+// every such measure makes the window's layout run; this label keeps the
+// sizes it measured for the text, font and margins it has now. It also
+// skips drawing text in a fully transparent colour, which paints nothing.
+class SteadyLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit SteadyLabel(const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // Plain text in one font, which the cached sizes and the transparent
+    // shortcut are for; rich text, pictures and wrapping go to QLabel.
+    bool isPlainLine() const;
+
+private:
+    // Everything QLabel's own measure of plain text depends on.
+    struct HintKey
+    {
+        QString text;
+        QString fontKey;
+        int dpi = 0;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        int alignment = 0;
+        QSize minimum;
+        QSize maximum;
+        bool operator==(const HintKey &other) const;
+    };
+    HintKey hintKey() const;
+    void measure() const;
+
+    mutable HintKey measuredFor;
+    mutable QSize hint;
+    mutable QSize minimumHint;
+    mutable bool measured = false;
+};
