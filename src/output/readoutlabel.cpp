@@ -95,13 +95,13 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
     }
     if (after.color != before.color || after.visible != before.visible ||
         after.text.size() != before.text.size()) {
-        update(lineArea(before.text) | lineArea(after.text));
+        update(layoutOf(before.text).area | layoutOf(after.text).area);
         return;
     }
     // Same length: the characters that differ or have moved.
     const QFontMetricsF metrics(font());
-    const QPointF from = lineOrigin(metrics, before.text);
-    const QPointF to = lineOrigin(metrics, after.text);
+    const QPointF from = layoutOf(before.text).origin;
+    const QPointF to = layoutOf(after.text).origin;
     qreal x0 = from.x();
     qreal x1 = to.x();
     QRegion area;
@@ -124,15 +124,31 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
     update(area.boundingRect());
 }
 
-// Where one centred line of `text` starts: the left end of its baseline,
-// as QPainter::drawText lays it out.
-QPointF ReadoutLabel::lineOrigin(const QFontMetricsF &metrics, const QString &text) const
+// Where one centred line of `text` starts (the left end of its baseline,
+// as QPainter::drawText lays it out) and everything it inks, with room to
+// spare. Measuring a line shapes its text; a blink and a repaint ask again
+// for the line they asked for last.
+const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) const
 {
-    const QRectF box = contentsRect();
+    const QString fontKey = font().key();
+    const QRect box = contentsRect();
+    for (const LineLayout &known : layouts) {
+        if (known.text == text && known.fontKey == fontKey && known.box == box)
+            return known;
+    }
+    LineLayout &slot = layouts[nextLayout];
+    nextLayout = (nextLayout + 1) % int(layouts.size());
+    const QFontMetricsF metrics(font());
     const qreal width = metrics.horizontalAdvance(text);
     const qreal height = metrics.ascent() + metrics.descent();
-    return {box.x() + (box.width() - width) / 2,
-            box.y() + (box.height() - height) / 2 + metrics.ascent()};
+    const QPointF origin(box.x() + (box.width() - width) / 2.0,
+                         box.y() + (box.height() - height) / 2.0 + metrics.ascent());
+    const QRectF cell(origin.x(), origin.y() - metrics.ascent(), width, height);
+    const QRectF ink = cell | metrics.boundingRect(text).translated(origin);
+    slot = {text,  fontKey,
+            box,   origin,
+            width, ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect()};
+    return slot;
 }
 
 // One centred line of plain text, laid out as lineOrigin() says.
@@ -142,17 +158,6 @@ bool ReadoutLabel::isSimpleLine(const QString &text) const
                        (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
     return plain && alignment() == Qt::AlignCenter && !wordWrap() && margin() == 0 &&
            pixmap().isNull() && !text.contains(QLatin1Char('\n'));
-}
-
-// Everything `text` inks, with room to spare.
-QRect ReadoutLabel::lineArea(const QString &text) const
-{
-    const QFontMetricsF metrics(font());
-    const QPointF origin = lineOrigin(metrics, text);
-    const QRectF cell(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(text),
-                      metrics.ascent() + metrics.descent());
-    const QRectF ink = cell | metrics.boundingRect(text).translated(origin);
-    return ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect();
 }
 
 int ReadoutLabel::cachedGlyphCount() const
@@ -204,11 +209,11 @@ void ReadoutLabel::paintEvent(QPaintEvent *event)
     const QFont f = font();
     const QFontMetricsF metrics(f);
     const QRectF box = contentsRect();
-    const QPointF origin = lineOrigin(metrics, t);
+    const LineLayout &layout = layoutOf(t);
+    const QPointF origin = layout.origin;
     const qreal left = origin.x();
     const qreal baseline = origin.y();
-    if (metrics.horizontalAdvance(t) > box.width() ||
-        metrics.ascent() + metrics.descent() > box.height())
+    if (layout.width > box.width() || metrics.ascent() + metrics.descent() > box.height())
         painter.setClipRect(box, Qt::IntersectClip);
 
     const QTransform device = painter.deviceTransform();

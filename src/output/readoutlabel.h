@@ -1,14 +1,13 @@
 #pragma once
 
 #include "steadylabel.h"
-#include <QHash>
 
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
 #include <QRegion>
 
-class QFontMetricsF;
-
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,9 +75,17 @@ private:
         bool operator==(const Line &other) const;
     };
     Line line() const;
-    QPointF lineOrigin(const QFontMetricsF &metrics, const QString &text) const;
+    struct LineLayout
+    {
+        QString text;
+        QString fontKey;
+        QRect box;
+        QPointF origin; // the left end of the baseline
+        qreal width = 0;
+        QRect area; // all the line may ink
+    };
+    const LineLayout &layoutOf(const QString &text) const;
     bool isSimpleLine(const QString &text) const;
-    QRect lineArea(const QString &text) const;
     QRegion changedArea(const Line &before, const Line &after) const;
 
     bool paintsFromCache(const QPainter &painter) const;
@@ -88,6 +95,8 @@ private:
     void dropOldSets(const GlyphSet &keep);
 
     bool textVisible = true;
+    mutable std::array<LineLayout, 2> layouts;
+    mutable int nextLayout = 0;
     // Held by pointer: a set being painted from stays where it is while
     // others are dropped.
     std::vector<std::unique_ptr<GlyphSet>> sets;
