@@ -292,6 +292,9 @@ void ControlWindow::updateBlink(int seconds)
         if (settings->blinkEnabled && !blinkTimer->isActive()) {
             blinkOn = true;
             blinkTimer->start();
+            // The preview's refresh takes the blink's step: one wake-up
+            // for both, every 500 ms as before.
+            outputPreviewTimer->start();
         }
     } else if (!countingDown || seconds > 0) {
         if (blinkTimer->isActive()) {

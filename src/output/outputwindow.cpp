@@ -222,6 +222,10 @@ void OutputWindow::onTimerTick(int v)
         if (!blinkTimer.isActive() && settings->blinkEnabled) {
             blinkOn = true;
             blinkTimer.start(blinkIntervalMs);
+            // The clock's own 500 ms take the blink's step, so that both
+            // wake the program once instead of twice; the clock still looks
+            // at the time every 500 ms.
+            clockTimer.start(clockIntervalMs);
         }
     } else if (countUp || v > 0) {
         if (blinkTimer.isActive()) {
