@@ -240,6 +240,18 @@ QWidget *previewWindow()
     return nullptr;
 }
 
+// Shows the output at `size`, waits for it to be on screen and opens the
+// preview: the preview window, or null if it did not open.
+QWidget *openPreview(ControlFixture &f, const QSize &size)
+{
+    f.output->resize(size);
+    f.output->show();
+    if (!QTest::qWaitForWindowExposed(f.output.get()))
+        return nullptr;
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    return previewWindow();
+}
+
 // The picture in the preview window `window`.
 QImage previewImage(const QWidget *window)
 {
@@ -1038,11 +1050,7 @@ void TestControlBehaviour::previewShowsCurrentOutput()
         s.bgImageEnabled = withImage;
         s.bgImagePath = photo;
     });
-    f.output->resize(outputSize);
-    f.output->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
-    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QWidget *window = previewWindow();
+    QWidget *window = openPreview(f, outputSize);
     QVERIFY(window);
     auto *label = window->findChild<QLabel *>();
     QVERIFY(label);
@@ -1071,11 +1079,7 @@ void TestControlBehaviour::previewShowsCurrentOutput()
 void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
 {
     ControlFixture f;
-    f.output->resize(1280, 720);
-    f.output->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
-    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QWidget *window = previewWindow();
+    QWidget *window = openPreview(f, QSize(1280, 720));
     QVERIFY(window);
     auto *label = window->findChild<QLabel *>();
     QVERIFY(label);
@@ -1146,11 +1150,7 @@ void TestControlBehaviour::previewRedrawsOnlyWhatChanged()
         s.bgImagePath = photo;
         s.bgColor = QColor(0x20, 0x30, 0x60);
     });
-    f.output->resize(outputSize);
-    f.output->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
-    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QWidget *window = previewWindow();
+    QWidget *window = openPreview(f, outputSize);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *label = window->findChild<QLabel *>();
@@ -1212,11 +1212,7 @@ void TestControlBehaviour::previewRedrawsOnlyWhatChanged()
 void TestControlBehaviour::previewShowsChangeOutputDidNotPaint()
 {
     ControlFixture f;
-    f.output->resize(1280, 720);
-    f.output->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
-    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
-    QWidget *window = previewWindow();
+    QWidget *window = openPreview(f, QSize(1280, 720));
     QVERIFY(window);
     QTimer *refresh = controlTimer(f, 0);
     fire(refresh);
