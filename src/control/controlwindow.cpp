@@ -7,6 +7,7 @@
 #include "outputwindow.h"
 #include "painttracker.h"
 #include "remoteservice.h"
+#include "repaintguard.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
 #include "showkeyfilter.h"
@@ -121,19 +122,11 @@ void drawOutput(QWidget *output, QPixmap &picture, const QSizeF &scale, const QR
 }
 
 // Gives `label` its picture without the repaint of its whole area that
-// setPixmap() asks for; the caller updates what changed. The attribute is
-// set directly: setUpdatesEnabled(true) would itself repaint the whole
-// label. A label whose updates were already off is left as it was, and
-// repaints when whoever turned them off turns them on.
+// setPixmap() asks for; the caller updates what changed.
 void setPixmapQuietly(QLabel *label, const QPixmap &pixmap)
 {
-    if (!label->updatesEnabled()) {
-        label->setPixmap(pixmap);
-        return;
-    }
-    label->setAttribute(Qt::WA_UpdatesDisabled, true);
+    const RepaintGuard quiet(label);
     label->setPixmap(pixmap);
-    label->setAttribute(Qt::WA_UpdatesDisabled, false);
 }
 
 QString showOutputText()

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "readoutlabel.h"
+#include "repaintguard.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -504,9 +505,10 @@ void OutputWindow::updateProgress()
     // their own each second; held back, the bar is drawn with the labels'
     // change of the same tick.
     if (value != progressBar->value()) {
-        progressBar->setUpdatesEnabled(false);
-        progressBar->setValue(value);
-        progressBar->setUpdatesEnabled(true);
+        {
+            const RepaintGuard held(progressBar);
+            progressBar->setValue(value);
+        }
         progressBar->update();
     }
     applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));

@@ -1,9 +1,10 @@
 #include "readoutlabel.h"
 
+#include "repaintguard.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -76,14 +77,10 @@ ReadoutLabel::Line ReadoutLabel::line() const
 void ReadoutLabel::changeLine(const std::function<void()> &change)
 {
     const Line before = line();
-    // QLabel repaints all of itself on a new text or sheet. The attribute is
-    // set directly: setUpdatesEnabled(true) would itself repaint everything.
-    const bool quiet = updatesEnabled();
-    if (quiet)
-        setAttribute(Qt::WA_UpdatesDisabled, true);
-    change();
-    if (quiet)
-        setAttribute(Qt::WA_UpdatesDisabled, false);
+    {
+        const RepaintGuard quiet(this);
+        change();
+    }
     const Line after = line();
     if (after == before)
         return;
@@ -98,30 +95,30 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
         update(layoutOf(before.text).area | layoutOf(after.text).area);
         return;
     }
-    // Same length: the characters that differ or have moved.
+    // Same length: the characters that differ or have moved. One rectangle
+    // around them all: a clip of several costs every blit more than the few
+    // pixels it saves.
     const QFontMetricsF metrics(font());
+    const auto ink = [&metrics](QChar c, qreal x, qreal baseline) {
+        return metrics.boundingRect(c)
+            .translated(x, baseline)
+            .adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin)
+            .toAlignedRect();
+    };
     const QPointF from = layoutOf(before.text).origin;
     const QPointF to = layoutOf(after.text).origin;
     qreal x0 = from.x();
     qreal x1 = to.x();
-    QRegion area;
+    QRect area;
     for (qsizetype i = 0; i < after.text.size(); ++i) {
         const QChar a = before.text.at(i);
         const QChar b = after.text.at(i);
-        if (a != b || x0 != x1) {
-            area |= metrics.boundingRect(a)
-                        .translated(x0, from.y())
-                        .adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin)
-                        .toAlignedRect();
-            area |= metrics.boundingRect(b)
-                        .translated(x1, to.y())
-                        .adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin)
-                        .toAlignedRect();
-        }
+        if (a != b || x0 != x1)
+            area |= ink(a, x0, from.y()) | ink(b, x1, to.y());
         x0 += metrics.horizontalAdvance(a);
         x1 += metrics.horizontalAdvance(b);
     }
-    update(area.boundingRect());
+    update(area);
 }
 
 // Where one centred line of `text` starts (the left end of its baseline,
@@ -151,13 +148,11 @@ const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) cons
     return slot;
 }
 
-// One centred line of plain text, laid out as lineOrigin() says.
+// One centred line of plain text, laid out as layoutOf() says.
 bool ReadoutLabel::isSimpleLine(const QString &text) const
 {
-    const bool plain = textFormat() == Qt::PlainText ||
-                       (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
-    return plain && alignment() == Qt::AlignCenter && !wordWrap() && margin() == 0 &&
-           pixmap().isNull() && !text.contains(QLatin1Char('\n'));
+    return isPlainLine(text) && alignment() == Qt::AlignCenter && margin() == 0 &&
+           !text.contains(QLatin1Char('\n'));
 }
 
 int ReadoutLabel::cachedGlyphCount() const
@@ -173,16 +168,10 @@ int ReadoutLabel::cachedGlyphCount() const
 bool ReadoutLabel::paintsFromCache(const QPainter &painter) const
 {
     const QString &t = text();
-    const bool plain =
-        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
-    const Qt::TextInteractionFlags selectable =
-        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
-    if (!plain || wordWrap() || alignment() != Qt::AlignCenter || margin() != 0 || !isEnabled() ||
-        (textInteractionFlags() & selectable) || !pixmap().isNull())
+    if (!isSimpleLine(t) || !isEnabled())
         return false;
     for (const QChar c : t) {
-        if (c == QLatin1Char('&') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
-            c.isSurrogate())
+        if (c == QLatin1Char('\t') || c.isSurrogate())
             return false;
     }
     const QTransform device = painter.deviceTransform();

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPoint>
-#include <QRegion>
 
 #include <array>
 #include <functional>
@@ -86,7 +85,6 @@ private:
     };
     const LineLayout &layoutOf(const QString &text) const;
     bool isSimpleLine(const QString &text) const;
-    QRegion changedArea(const Line &before, const Line &after) const;
 
     bool paintsFromCache(const QPainter &painter) const;
     GlyphSet &glyphSet(const QFont &font, const QColor &color, const QTransform &device,

@@ -14,12 +14,11 @@ bool SteadyLabel::HintKey::operator==(const HintKey &other) const
            alignment == other.alignment && minimum == other.minimum && maximum == other.maximum;
 }
 
-bool SteadyLabel::isPlainLine() const
+bool SteadyLabel::isPlainLine(const QString &text) const
 {
-    const QString &t = text();
-    const bool plain =
-        textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
-    return plain && !wordWrap() && pixmap().isNull() && !t.contains(QLatin1Char('&')) &&
+    const bool plain = textFormat() == Qt::PlainText ||
+                       (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+    return plain && !wordWrap() && pixmap().isNull() && !text.contains(QLatin1Char('&')) &&
            !(textInteractionFlags() & ~Qt::LinksAccessibleByMouse);
 }
 
@@ -42,7 +41,7 @@ void SteadyLabel::measure() const
 
 QSize SteadyLabel::sizeHint() const
 {
-    if (!isPlainLine())
+    if (!isPlainLine(text()))
         return QLabel::sizeHint();
     measure();
     return hint;
@@ -50,7 +49,7 @@ QSize SteadyLabel::sizeHint() const
 
 QSize SteadyLabel::minimumSizeHint() const
 {
-    if (!isPlainLine())
+    if (!isPlainLine(text()))
         return QLabel::minimumSizeHint();
     measure();
     return minimumHint;
@@ -60,7 +59,7 @@ void SteadyLabel::paintEvent(QPaintEvent *event)
 {
     // Text in a colour with no alpha leaves every pixel as it was: only
     // what the style sheet draws behind it remains.
-    if (isPlainLine() && palette().color(foregroundRole()).alpha() == 0) {
+    if (isPlainLine(text()) && palette().color(foregroundRole()).alpha() == 0) {
         QPainter painter(this);
         drawFrame(&painter);
         return;

@@ -22,9 +22,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Plain text in one font, which the cached sizes and the transparent
-    // shortcut are for; rich text, pictures and wrapping go to QLabel.
-    bool isPlainLine() const;
+    // `text` as plain text on one line in one font, which the cached sizes
+    // and the transparent shortcut are for; rich text, pictures, wrapping,
+    // mnemonics and selectable text go to QLabel.
+    bool isPlainLine(const QString &text) const;
 
 private:
     // Everything QLabel's own measure of plain text depends on.
