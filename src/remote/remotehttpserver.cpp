@@ -1,6 +1,8 @@
 #include "remotehttpserver.h"
 
 #include "boundedtcpserver.h"
+#include "connectionguard.h"
+#include "httpanswer.h"
 #include "remotetarget.h"
 
 #include <QFile>
@@ -13,7 +15,11 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <utility>
+
 #ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -25,27 +31,35 @@ using Method = QHttpServerRequest::Method;
 const QString kApiPrefix = QStringLiteral("/api/");
 
 // Browsers must not cache or sniff what carries the show's state, nor pass
-// the page's address (it holds the key) on to anything.
-void reply(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
-           Status status)
+// the page's address (it holds the key) on to anything. The answer is in the
+// request's HTTP version and closes the connection when the request asked.
+void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, Status status,
+           bool close = false)
 {
-    responder.write(body,
-                    {{QByteArrayLiteral("Content-Type"), type},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
-                     {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
-                     {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}},
-                    status);
+    ConnectionGuard *guard = ConnectionGuard::of(socket);
+    const RequestFraming::Request request =
+        guard ? guard->nextToAnswer() : RequestFraming::Request();
+    close = close || !request.keepAlive;
+    socket->write(HttpAnswer::build(
+        int(status), request.minorVersion,
+        {{QByteArrayLiteral("Content-Type"), type},
+         {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+         {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
+         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}},
+        body, close));
+    if (close)
+        socket->disconnectFromHost();
 }
 
-void answerJson(QHttpServerResponder &responder, const QJsonObject &object, Status status)
+void answerJson(QTcpSocket *socket, const QJsonObject &object, Status status, bool close = false)
 {
-    reply(responder, QJsonDocument(object).toJson(QJsonDocument::Compact),
-          QByteArrayLiteral("application/json"), status);
+    reply(socket, QJsonDocument(object).toJson(QJsonDocument::Compact),
+          QByteArrayLiteral("application/json"), status, close);
 }
 
-void answerError(QHttpServerResponder &responder, Status status, const QString &error)
+void answerError(QTcpSocket *socket, Status status, const QString &error, bool close = false)
 {
-    answerJson(responder, QJsonObject{{QStringLiteral("error"), error}}, status);
+    answerJson(socket, QJsonObject{{QStringLiteral("error"), error}}, status, close);
 }
 
 // The key from "Authorization: Bearer KEY" or the `key` query item.
@@ -112,6 +126,17 @@ RemoteHttpServer::RemoteHttpServer(RemoteTarget *target, QObject *parent)
             &RemoteHttpServer::takeWebSockets);
 }
 
+RemoteHttpServer::~RemoteHttpServer()
+{
+    // The clients close after this object's members are gone; what they
+    // report then must not reach it.
+    for (QWebSocket *socket : std::as_const(sockets)) {
+        socket->disconnect(this);
+        if (QTcpSocket *tcp = clients.value(socket).transport)
+            tcp->disconnect(this);
+    }
+}
+
 void RemoteHttpServer::setKey(const QString &key)
 {
     guard.setKey(key.toUtf8());
@@ -153,8 +178,8 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     const QString path = request.url().path();
     const bool upgrade = isUpgrade(request);
     auto refuse = [&](Status status, const QString &error) {
-        QHttpServerResponder responder = makeResponder(request, socket);
-        answerError(responder, status, error);
+        // A refused upgrade closes: its bytes would not be HTTP after it.
+        answerError(socket, status, error, upgrade);
         if (!upgrade)
             return true;
         answered.insert(socket); // no upgrade; missingHandler() must stay silent
@@ -173,7 +198,9 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     if (path == QLatin1String("/ws")) {
         if (!upgrade)
             return refuse(Status::BadRequest, QStringLiteral("/ws takes WebSocket connections"));
-        if (sockets.size() >= webSocketLimit)
+        // Handshakes under way count too, so however many arrive at once no
+        // more than the limit are ever connected.
+        if (sockets.size() + handshakesInProgress() >= webSocketLimit)
             return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
         BoundedTcpServer::release(socket);
         upgraded.append(socket);
@@ -182,44 +209,42 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     if (upgrade)
         return refuse(Status::NotFound, QStringLiteral("WebSocket connections go to /ws"));
 
-    QHttpServerResponder responder = makeResponder(request, socket);
     if (path.startsWith(kApiPrefix)) {
-        serveApi(request, path.mid(kApiPrefix.size()), responder);
+        serveApi(request, path.mid(kApiPrefix.size()), socket);
         return true;
     }
     const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background");
     if (!isFile) {
-        answerError(responder, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
+        answerError(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
     } else if (request.method() != Method::Get) {
-        answerError(responder, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+        answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
     } else if (path == QLatin1String("/")) {
-        servePage(responder);
+        servePage(socket);
     } else {
-        serveBackground(responder);
+        serveBackground(socket);
     }
     return true;
 }
 
-void RemoteHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 {
     // An upgrade refused in handleRequest() was answered there already.
     if (answered.remove(socket))
         return;
-    QHttpServerResponder responder = makeResponder(request, socket);
-    answerError(responder, Status::NotFound, QStringLiteral("not found"));
+    answerError(socket, Status::NotFound, QStringLiteral("not found"));
 }
 
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
-                                QHttpServerResponder &responder)
+                                QTcpSocket *socket)
 {
     const bool isState = action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
-        answerError(responder, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
+        answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
         return;
     }
     const Method wanted = isState ? Method::Get : Method::Post;
     if (request.method() != wanted) {
-        answerError(responder, Status::MethodNotAllowed,
+        answerError(socket, Status::MethodNotAllowed,
                     QStringLiteral("/api/%1 takes %2")
                         .arg(action, isState ? QStringLiteral("GET") : QStringLiteral("POST")));
         return;
@@ -227,33 +252,33 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
     if (!isState) {
         const RemoteActions::Result result = actions.run(action, parametersOf(request, action));
         if (!result.ok()) {
-            answerError(responder, statusOf(result.status), result.error);
+            answerError(socket, statusOf(result.status), result.error);
             return;
         }
     }
-    answerJson(responder, target->state().toJson(), Status::Ok);
+    answerJson(socket, target->state().toJson(), Status::Ok);
 }
 
-void RemoteHttpServer::servePage(QHttpServerResponder &responder)
+void RemoteHttpServer::servePage(QTcpSocket *socket)
 {
     QFile page(QStringLiteral(":/web/index.html"));
     if (!page.open(QIODevice::ReadOnly)) {
-        answerError(responder, Status::NotFound, QStringLiteral("the web view is not built in"));
+        answerError(socket, Status::NotFound, QStringLiteral("the web view is not built in"));
         return;
     }
-    reply(responder, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
+    reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
 }
 
-void RemoteHttpServer::serveBackground(QHttpServerResponder &responder)
+void RemoteHttpServer::serveBackground(QTcpSocket *socket)
 {
     const QString path = target->backgroundImagePath();
     QFile image(path);
     if (path.isEmpty() || !image.open(QIODevice::ReadOnly)) {
-        answerError(responder, Status::NotFound, QStringLiteral("no background image"));
+        answerError(socket, Status::NotFound, QStringLiteral("no background image"));
         return;
     }
     const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-    reply(responder, image.readAll(), type, Status::Ok);
+    reply(socket, image.readAll(), type, Status::Ok);
 }
 
 void RemoteHttpServer::takeWebSockets()
@@ -266,8 +291,8 @@ void RemoteHttpServer::takeWebSockets()
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
         sockets.append(socket);
-        if (QTcpSocket *tcp = takeUpgraded(socket))
-            transports.insert(socket, tcp);
+        Client &client = clients[socket];
+        client.transport = takeUpgraded(socket);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
@@ -276,11 +301,26 @@ void RemoteHttpServer::takeWebSockets()
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             sockets.removeOne(socket);
-            transports.remove(socket);
+            clients.remove(socket);
             socket->deleteLater();
         });
+        // Once the client has taken what it was sent, the newest state follows.
+        if (client.transport) {
+            connect(client.transport, &QTcpSocket::bytesWritten, this,
+                    [this, socket] { sendPending(socket); });
+        } else {
+            connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { sendPending(socket); });
+        }
         socket->sendTextMessage(QString::fromUtf8(stateMessage()));
     }
+}
+
+int RemoteHttpServer::handshakesInProgress()
+{
+    upgraded.removeIf([](const QPointer<QTcpSocket> &tcp) {
+        return !tcp || tcp->state() != QAbstractSocket::ConnectedState;
+    });
+    return int(upgraded.size());
 }
 
 void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &text)
@@ -325,17 +365,70 @@ void RemoteHttpServer::broadcastState()
         return;
     lastBroadcast = message;
     const QByteArray frame = textFrame(message);
-    QString text; // made only for a socket that goes through QWebSocket
-    for (QWebSocket *socket : std::as_const(sockets)) {
-        if (sendFrame(socket, frame, message))
+    // A copy: closing a stalled client takes it off the list.
+    const QList<QWebSocket *> all = sockets;
+    for (QWebSocket *socket : all) {
+        Client &client = clients[socket];
+        if (closeIfStalled(socket, client))
             continue;
-        if (text.isNull())
-            text = QString::fromUtf8(message);
-        // Written out at once: waiting for each socket's write notifier would
-        // cost a turn of the event loop over every open socket per client.
-        socket->sendTextMessage(text);
-        socket->flush();
+        // Latest wins: a client still busy with the last state gets only the
+        // newest one, once it has taken that.
+        if (unsentBytes(socket) > 0) {
+            client.pending = message;
+            continue;
+        }
+        client.pending.clear();
+        sendState(socket, frame, message);
     }
+}
+
+void RemoteHttpServer::sendState(QWebSocket *socket, const QByteArray &frame,
+                                 const QByteArray &payload)
+{
+    if (sendFrame(socket, frame, payload))
+        return;
+    socket->sendTextMessage(QString::fromUtf8(payload));
+    // Written out at once: waiting for each socket's write notifier would
+    // cost a turn of the event loop over every open socket per client.
+    socket->flush();
+}
+
+void RemoteHttpServer::sendPending(QWebSocket *socket)
+{
+    const auto it = clients.find(socket);
+    if (it == clients.end() || it->pending.isEmpty() || unsentBytes(socket) > 0)
+        return;
+    const QByteArray payload = std::exchange(it->pending, QByteArray());
+    sendState(socket, textFrame(payload), payload);
+}
+
+qint64 RemoteHttpServer::unsentBytes(QWebSocket *socket) const
+{
+    const QTcpSocket *tcp = clients.value(socket).transport.data();
+    return tcp ? tcp->bytesToWrite() : socket->bytesToWrite();
+}
+
+bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
+{
+    qint64 unsent = unsentBytes(socket);
+#ifdef Q_OS_LINUX
+    // What the kernel still holds for a peer that does not read counts too.
+    int queued = 0;
+    if (client.transport && ::ioctl(int(client.transport->socketDescriptor()), SIOCOUTQ,
+                                    &queued) == 0)
+        unsent += queued;
+#endif
+    if (unsent <= kStallBytes) {
+        client.stalledSinceMs = -1;
+        return false;
+    }
+    const qint64 now = clock.elapsed();
+    if (client.stalledSinceMs < 0)
+        client.stalledSinceMs = now;
+    if (now - client.stalledSinceMs < stallMs)
+        return false;
+    socket->abort();
+    return true;
 }
 
 QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
@@ -383,7 +476,7 @@ QByteArray RemoteHttpServer::textFrame(const QByteArray &payload)
 bool RemoteHttpServer::sendFrame(QWebSocket *socket, const QByteArray &frame,
                                  const QByteArray &payload)
 {
-    QTcpSocket *const tcp = transports.value(socket).data();
+    QTcpSocket *const tcp = clients.value(socket).transport.data();
     // QWebSocket would split a larger message into several frames; whatever
     // the socket still holds must go out first, through its own buffer.
     if (!tcp || socket->state() != QAbstractSocket::ConnectedState || tcp->bytesToWrite() > 0 ||

@@ -13,7 +13,6 @@
 
 class BoundedTcpServer;
 class QHostAddress;
-class QHttpServerResponder;
 class QTcpSocket;
 class QWebSocket;
 class RemoteTarget;
@@ -34,8 +33,13 @@ class RemoteHttpServer final : public QAbstractHttpServer
 public:
     static constexpr qint64 kMaxWebSocketMessage = 64 * 1024;
     static constexpr int kMaxWebSockets = 256;
+    // A client whose unsent data stays above kStallBytes for kStallMs is
+    // closed: it has stopped reading.
+    static constexpr qint64 kStallBytes = 256 * 1024;
+    static constexpr int kStallMs = 10'000;
 
     explicit RemoteHttpServer(RemoteTarget *target, QObject *parent = nullptr);
+    ~RemoteHttpServer() override;
 
     void setKey(const QString &key);
 
@@ -45,7 +49,10 @@ public:
     QList<BoundedTcpServer *> listeners() const;
 
     int webSocketCount() const { return int(sockets.size()); }
+    // Handshakes accepted and not yet connected; they count toward the limit.
+    int handshakesInProgress();
     void setWebSocketLimit(int limit) { webSocketLimit = limit; }
+    void setStallTimeout(int ms) { stallMs = ms; }
 
     // Sends the current state to every WebSocket unless it is what they have.
     void broadcastState();
@@ -55,14 +62,27 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    // What the server keeps of one WebSocket client.
+    struct Client
+    {
+        // The connection under it: QWebSocket does not tell, and a
+        // broadcast writes its frame there.
+        QPointer<QTcpSocket> transport;
+        // The newest state not yet sent because the client had not taken
+        // the one before: a state message carries the whole state, so an
+        // outdated one is replaced rather than queued behind.
+        QByteArray pending;
+        qint64 stalledSinceMs = -1;
+    };
+
     enum class Access { Allowed, Unauthorized, Blocked };
 
     Access checkAccess(const QHttpServerRequest &request);
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveApi(const QHttpServerRequest &request, const QString &action,
-                  QHttpServerResponder &responder);
-    void servePage(QHttpServerResponder &responder);
-    void serveBackground(QHttpServerResponder &responder);
+                  QTcpSocket *socket);
+    void servePage(QTcpSocket *socket);
+    void serveBackground(QTcpSocket *socket);
 
     void takeWebSockets();
     void onWebSocketMessage(QWebSocket *socket, const QString &text);
@@ -73,18 +93,23 @@ private:
     // Sends a frame built once for all clients; false when `socket` must
     // send the message itself.
     bool sendFrame(QWebSocket *socket, const QByteArray &frame, const QByteArray &payload);
+    void sendState(QWebSocket *socket, const QByteArray &frame, const QByteArray &payload);
+    void sendPending(QWebSocket *socket);
+    qint64 unsentBytes(QWebSocket *socket) const;
+    // Closes a client that has not read for too long; true when it did.
+    bool closeIfStalled(QWebSocket *socket, Client &client);
 
     RemoteTarget *target;
     RemoteActions actions;
     AccessGuard guard;
     QElapsedTimer clock;
     QList<QWebSocket *> sockets;
-    // Connections handed to the upgrade, and each WebSocket's connection:
-    // QWebSocket does not tell, and a broadcast writes its frame there.
+    // Connections handed to the upgrade, until their WebSocket appears.
     QList<QPointer<QTcpSocket>> upgraded;
-    QHash<QWebSocket *, QPointer<QTcpSocket>> transports;
+    QHash<QWebSocket *, Client> clients;
     QByteArray lastBroadcast;
     int webSocketLimit = kMaxWebSockets;
+    int stallMs = kStallMs;
     // Upgrade requests already answered with an error: no second answer.
     QSet<QTcpSocket *> answered;
 };

@@ -1,0 +1,142 @@
+#include "connectionguard.h"
+
+#include "httpanswer.h"
+
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+namespace {
+const char kEnding[] = "tessarinEnding";
+} // namespace
+
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
+    : QObject(socket)
+    , socket(socket)
+    , limits(limits)
+{
+    // One byte of slack makes a request one byte over the limit visible
+    // while the socket never buffers beyond it.
+    socket->setReadBufferSize(limits.maxRequestBytes + 1);
+
+    idle.setSingleShot(true);
+    idle.setInterval(limits.idleMs);
+    connect(&idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    idle.start();
+
+    deadline.setSingleShot(true);
+    deadline.setInterval(limits.deadlineMs);
+    connect(&deadline, &QTimer::timeout, this, [this] {
+        refuseNow(408, QByteArrayLiteral("request not complete within %1 s")
+                           .replace("%1", QByteArray::number(this->limits.deadlineMs / 1000)));
+    });
+
+    // Connected before the server's own reader, so this runs first.
+    connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::beforeServer);
+    // An answer starts the idle time anew, unless the next request is on its way.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!framing.inRequest())
+            idle.start();
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        idle.stop();
+        deadline.stop();
+    });
+}
+
+void ConnectionGuard::followServer()
+{
+    connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::afterServer);
+}
+
+ConnectionGuard *ConnectionGuard::of(const QTcpSocket *socket)
+{
+    return socket ? socket->findChild<ConnectionGuard *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+RequestFraming::Request ConnectionGuard::nextToAnswer()
+{
+    return toAnswer.isEmpty() ? RequestFraming::Request() : toAnswer.takeFirst();
+}
+
+void ConnectionGuard::beforeServer()
+{
+    const qint64 available = socket->bytesAvailable();
+    if (available > leftover) {
+        const QByteArray fresh = socket->peek(available).mid(leftover);
+        const int finishedBefore = framing.finishedCount();
+        if (!framing.feed(fresh)) {
+            refuseNow(400, framing.error());
+            return;
+        }
+        if (framing.requestBytes() > limits.maxRequestBytes) {
+            refuseNow(413, QByteArrayLiteral("request is larger than 64 KiB"));
+            return;
+        }
+        toAnswer += framing.takeFinished();
+        updateTimers(finishedBefore);
+    }
+    leftover = available;
+}
+
+void ConnectionGuard::afterServer()
+{
+    leftover = socket->bytesAvailable();
+}
+
+// A request in progress has its deadline, counted from its first byte, and
+// may not go quiet for longer than the idle time either; between requests
+// the idle time runs from the last one's end. Line breaks between requests
+// move neither, so a trickle of them cannot hold the connection.
+void ConnectionGuard::updateTimers(int finishedBefore)
+{
+    const bool anotherEnded = framing.finishedCount() != finishedBefore;
+    if (framing.inRequest()) {
+        idle.start();
+        if (!deadline.isActive() || anotherEnded)
+            deadline.start();
+    } else {
+        deadline.stop();
+        if (anotherEnded)
+            idle.start();
+    }
+}
+
+void ConnectionGuard::refuseNow(int status, const QByteArray &error)
+{
+    idle.stop();
+    deadline.stop();
+    refuse(socket, status, error);
+}
+
+void ConnectionGuard::refuse(QTcpSocket *socket, int status, const QByteArray &error)
+{
+    // Nothing more reaches the server's parser, which may hold part of it,
+    // and nothing more is read at all.
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    QObject::disconnect(socket, &QTcpSocket::bytesWritten, nullptr, nullptr);
+    socket->setReadBufferSize(1);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { endSending(socket); });
+    socket->write(HttpAnswer::jsonError(status, error));
+    socket->flush();
+    endSending(socket);
+}
+
+// Closing outright while the peer still sends would reset the connection
+// and could destroy the answer before the peer reads it. So the answer goes
+// out with the end of our side; the peer reads both at once, and the socket
+// closes for good shortly after.
+void ConnectionGuard::endSending(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    if (socket->bytesToWrite() > 0 || socket->property(kEnding).toBool())
+        return;
+    socket->setProperty(kEnding, true);
+    ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    QTimer::singleShot(kCloseGraceMs, socket, &QTcpSocket::abort);
+}

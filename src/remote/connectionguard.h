@@ -1,0 +1,62 @@
+#pragma once
+
+#include "requestframing.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// Watches one HTTP connection on behalf of the server that reads it: checks
+// the framing of every request before the server sees its bytes, bounds a
+// request's size and the time it may take to arrive, and closes a
+// connection that stays idle between requests. It lives as a child of its
+// socket and goes with it, or when the connection becomes a WebSocket.
+class ConnectionGuard final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Limits
+    {
+        qint64 maxRequestBytes = 64 * 1024;
+        int idleMs = 30'000;     // between requests
+        int deadlineMs = 10'000; // from a request's first byte to its last
+    };
+
+    ConnectionGuard(QTcpSocket *socket, const Limits &limits);
+
+    // Runs a check after the HTTP server's own reader on every read, so the
+    // guard knows which of the socket's bytes the server left unread. Call
+    // once the server has taken the connection.
+    void followServer();
+
+    static ConnectionGuard *of(const QTcpSocket *socket);
+
+    // How to answer the oldest request the server has not answered yet.
+    RequestFraming::Request nextToAnswer();
+
+    // How long a refused connection stays after its answer went out.
+    static constexpr int kCloseGraceMs = 1000;
+
+    // Answers `status` with a JSON error and closes; whatever the peer still
+    // sends is never read.
+    static void refuse(QTcpSocket *socket, int status, const QByteArray &error);
+
+private:
+    void beforeServer();
+    void afterServer();
+    void updateTimers(int finishedBefore);
+    void refuseNow(int status, const QByteArray &error);
+    static void endSending(QTcpSocket *socket);
+
+    QTcpSocket *socket;
+    Limits limits;
+    RequestFraming framing;
+    QTimer idle;
+    QTimer deadline;
+    // Bytes the server had left in the socket after its last read; what
+    // arrives on top of them is new.
+    qint64 leftover = 0;
+    QList<RequestFraming::Request> toAnswer;
+};
