@@ -1,5 +1,7 @@
 #include "oscendpoint.h"
 
+#include "osccommand.h"
+
 #include "remotestate.h"
 #include "remotetarget.h"
 
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,53 +23,9 @@
 
 namespace {
 
-constexpr char kPrefix[] = "/tessarin/";
-constexpr int kPrefixLength = sizeof(kPrefix) - 1;
-constexpr char kBundleTag[] = "#bundle"; // with its terminator: 8 bytes
-constexpr int kBundleHeader = 16;        // the tag and a time tag
-
 // Bad packets are dropped on purpose; liblo reports each one here, and a
 // flood of them must not flood the terminal too.
 void ignoreError(int, const char *, const char *) {}
-
-bool isBundle(const char *data, int size)
-{
-    return size >= 8 && std::memcmp(data, kBundleTag, 8) == 0;
-}
-
-quint32 bigEndian32(const char *data)
-{
-    quint32 value;
-    std::memcpy(&value, data, 4);
-    return ntohl(value);
-}
-
-// Collects the messages of a bundle, walking nested bundles down to
-// kMaxBundleDepth. False when the bundle is malformed or nested deeper:
-// then none of it runs. Time tags are ignored; everything runs at once.
-bool collectMessages(char *data, int size, int depth, std::vector<std::pair<char *, int>> &out)
-{
-    if (depth > OscEndpoint::kMaxBundleDepth || size < kBundleHeader || size % 4 != 0)
-        return false;
-    int pos = kBundleHeader;
-    while (pos < size) {
-        if (size - pos < 4)
-            return false;
-        const quint32 length = bigEndian32(data + pos);
-        pos += 4;
-        if (length == 0 || length % 4 != 0 || length > quint32(size - pos))
-            return false;
-        char *element = data + pos;
-        if (isBundle(element, int(length))) {
-            if (!collectMessages(element, int(length), depth + 1, out))
-                return false;
-        } else {
-            out.emplace_back(element, int(length));
-        }
-        pos += int(length);
-    }
-    return true;
-}
 
 // The five feedback messages, by address.
 struct Outgoing
@@ -110,43 +67,6 @@ QByteArray serialise(const Outgoing &out)
 }
 
 } // namespace
-
-// Decodes liblo's arguments into QVariants and hands them to the endpoint.
-struct OscDispatch
-{
-    static int handle(const char *path, const char *types, lo_arg **argv, int argc, lo_message,
-                      void *self)
-    {
-        QVariantList args;
-        args.reserve(argc);
-        for (int i = 0; i < argc; ++i) {
-            // OSC aligns arguments to 4 bytes, lo_arg wants 8: read the bytes.
-            const char *data = reinterpret_cast<const char *>(argv[i]);
-            switch (types[i]) {
-            case LO_INT32: {
-                qint32 value;
-                std::memcpy(&value, data, sizeof value);
-                args.append(int(value));
-                break;
-            }
-            case LO_FLOAT: {
-                float value;
-                std::memcpy(&value, data, sizeof value);
-                args.append(double(value));
-                break;
-            }
-            case LO_STRING:
-                args.append(QString::fromUtf8(data));
-                break;
-            default:
-                args.append(QVariant());
-                break;
-            }
-        }
-        static_cast<OscEndpoint *>(self)->handleMessage(path, args);
-        return 0;
-    }
-};
 
 void OscEndpoint::LoServerDeleter::operator()(void *s) const
 {
@@ -204,7 +124,6 @@ bool OscEndpoint::listen(const QHostAddress &localAddress, quint16 port,
         return false;
     }
     ::close(fd);
-    lo_server_add_method(server.get(), nullptr, nullptr, &OscDispatch::handle, this);
 
     socketFd = lo_server_get_socket_fd(server.get());
     boundPort = OscSocket::localPort(socketFd);
@@ -246,6 +165,7 @@ void OscEndpoint::setFeedback(const QString &host, quint16 port)
         QHostInfo::abortHostLookup(feedbackLookup);
     feedbackLookup = -1;
     feedbackPort = port;
+    setFeedbackError(QString());
     setFeedbackAddress(QHostAddress());
     const QString name = host.trimmed();
     if (name.isEmpty() || port == 0)
@@ -256,11 +176,21 @@ void OscEndpoint::setFeedback(const QString &host, quint16 port)
         return;
     }
     // A name: never a blocking lookup on the thread that runs the show.
-    feedbackLookup = QHostInfo::lookupHost(name, this, [this](const QHostInfo &info) {
+    feedbackLookup = QHostInfo::lookupHost(name, this, [this, name](const QHostInfo &info) {
         feedbackLookup = -1;
-        if (!info.addresses().isEmpty())
+        if (info.addresses().isEmpty())
+            setFeedbackError(QStringLiteral("Feedback host %1 not found").arg(name));
+        else
             setFeedbackAddress(info.addresses().constFirst());
     });
+}
+
+void OscEndpoint::setFeedbackError(const QString &text)
+{
+    if (text == feedbackProblem)
+        return;
+    feedbackProblem = text;
+    emit feedbackErrorChanged();
 }
 
 void OscEndpoint::setFeedbackAddress(const QHostAddress &address)
@@ -335,59 +265,15 @@ bool OscEndpoint::isAllowed(const sockaddr_storage &from) const
 
 void OscEndpoint::handlePacket(char *data, int size)
 {
-    if (isBundle(data, size)) {
-        std::vector<std::pair<char *, int>> messages;
-        if (!collectMessages(data, size, 1, messages))
-            return;
-        // A bundle runs whole or not at all: every message is checked first.
-        for (const auto &[message, length] : messages) {
-            int result = 0;
-            lo_message parsed = lo_message_deserialise(message, size_t(length), &result);
-            if (!parsed)
-                return;
-            lo_message_free(parsed);
-        }
-        for (const auto &[message, length] : messages) {
-            if (length > kPrefixLength && std::memcmp(message, kPrefix, kPrefixLength) == 0)
-                lo_server_dispatch_data(server.get(), message, size_t(length));
-        }
+    std::vector<OscCommand> commands;
+    if (!OscCommand::parsePacket(data, size, actions, commands))
         return;
-    }
-    // Anything not addressed to us costs one comparison.
-    if (size > kPrefixLength && std::memcmp(data, kPrefix, kPrefixLength) == 0)
-        lo_server_dispatch_data(server.get(), data, size_t(size));
-}
-
-void OscEndpoint::handleMessage(const char *path, const QVariantList &args)
-{
-    const QString name = QString::fromLatin1(path + kPrefixLength);
-    if (name == QLatin1String("state")) {
-        if (args.isEmpty())
+    for (const OscCommand &command : commands) {
+        if (command.isStateRequest)
             replyState();
-        return;
+        else
+            actions.run(command.action, command.params);
     }
-    if (!RemoteActions::exists(name))
-        return;
-    const QString parameter = RemoteActions::parameterOf(name);
-    if (parameter.isEmpty()) {
-        if (args.isEmpty())
-            actions.run(name, {});
-        return;
-    }
-    if (args.size() != 1)
-        return;
-    // Numbers where the action counts, text where it reads words; a view
-    // takes either. The action table checks the values themselves.
-    const QVariant &value = args.first();
-    const bool isText = value.typeId() == QMetaType::QString;
-    const bool isNumber = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
-    const bool wantsText =
-        parameter == QLatin1String("text") || parameter == QLatin1String("direction");
-    const bool wantsNumber =
-        parameter == QLatin1String("seconds") || parameter == QLatin1String("index");
-    if ((wantsText && !isText) || (wantsNumber && !isNumber) || (!isText && !isNumber))
-        return;
-    actions.run(name, {{parameter, value}});
 }
 
 void OscEndpoint::replyState()

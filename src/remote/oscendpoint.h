@@ -58,12 +58,18 @@ public:
     // Where to send feedback; port 0 or an empty host: nowhere. A host name
     // is looked up in the background; feedback starts once it is found.
     void setFeedback(const QString &host, quint16 port);
+    // Why feedback goes nowhere although a destination is set ("Feedback
+    // host stage-desk not found"); empty when it goes out or none is set.
+    QString feedbackError() const { return feedbackProblem; }
 
     // A sender for the allow list: a complete IPv4 address in dotted form
     // or an IPv6 address; nothing for anything else (names, ranges, "127.1").
     static std::optional<QHostAddress> parseSender(const QString &text);
     // The stored allow list as addresses, skipping lines that do not parse.
     static QList<QHostAddress> parseSenders(const QStringList &lines);
+
+signals:
+    void feedbackErrorChanged();
 
 private:
     struct LoServerDeleter
@@ -82,18 +88,13 @@ private:
         QString message;
     };
 
-    // liblo's method handler, which decodes the arguments for handleMessage.
-    friend struct OscDispatch;
-
     void readPending();
     bool isAllowed(const sockaddr_storage &from) const;
     void handlePacket(char *data, int size);
-    // `args` holds an int, a double or a QString per argument, or an
-    // invalid QVariant for a type no address takes.
-    void handleMessage(const char *path, const QVariantList &args);
     void replyState();
     void sendFeedback();
     void setFeedbackAddress(const QHostAddress &address);
+    void setFeedbackError(const QString &text);
 
     RemoteActions actions;
     RemoteTarget *target;
@@ -104,6 +105,7 @@ private:
     QHostAddress feedbackHost; // null: no feedback, or its name not found yet
     quint16 feedbackPort = 0;
     int feedbackLookup = -1;
+    QString feedbackProblem;
     QSocketNotifier *notifier = nullptr;
     int socketFd = -1;
     quint16 boundPort = 0;

@@ -84,7 +84,8 @@ struct Action
 {
     QString name;
     QString parameter;
-    std::function<Result(RemoteTarget *, const QVariantMap &)> run;
+    // Checks the parameters and, when `apply`, calls the target.
+    std::function<Result(RemoteTarget *, const QVariantMap &, bool apply)> run;
 };
 
 Result done()
@@ -95,8 +96,9 @@ Result done()
 // A call without parameters.
 Action simple(const QString &name, void (RemoteTarget::*call)())
 {
-    return Action{name, QString(), [call](RemoteTarget *t, const QVariantMap &) {
-                      (t->*call)();
+    return Action{name, QString(), [call](RemoteTarget *t, const QVariantMap &, bool apply) {
+                      if (apply)
+                          (t->*call)();
                       return done();
                   }};
 }
@@ -104,18 +106,19 @@ Action simple(const QString &name, void (RemoteTarget::*call)())
 Action integer(const QString &name, const QString &parameter, qint64 low, qint64 high,
                void (RemoteTarget::*call)(int))
 {
-    return Action{name, parameter, [=](RemoteTarget *t, const QVariantMap &params) {
+    return Action{name, parameter, [=](RemoteTarget *t, const QVariantMap &params, bool apply) {
                       Result error;
                       const std::optional<int> n =
                           integerParam(params, parameter, low, high, &error);
                       if (!n)
                           return error;
-                      (t->*call)(*n);
+                      if (apply)
+                          (t->*call)(*n);
                       return done();
                   }};
 }
 
-Result runPreset(RemoteTarget *t, const QVariantMap &params)
+Result runPreset(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
     Result error;
     const int count = t->presetCount();
@@ -125,11 +128,12 @@ Result runPreset(RemoteTarget *t, const QVariantMap &params)
         integerParam(params, QStringLiteral("index"), 0, count - 1, &error);
     if (!index)
         return error;
-    t->selectPreset(*index);
+    if (apply)
+        t->selectPreset(*index);
     return done();
 }
 
-Result runMessage(RemoteTarget *t, const QVariantMap &params)
+Result runMessage(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
     Result error;
     const std::optional<QString> text = textParam(params, QStringLiteral("text"), &error);
@@ -141,12 +145,13 @@ Result runMessage(RemoteTarget *t, const QVariantMap &params)
     if (trimmed.size() > RemoteActions::kMaxMessageLength)
         return fail(QStringLiteral("text is longer than %1 characters")
                         .arg(RemoteActions::kMaxMessageLength));
-    t->pushMessage(trimmed);
+    if (apply)
+        t->pushMessage(trimmed);
     return done();
 }
 
 // "timer", "clock" or "both"; controllers that send numbers may send 0, 1 or 2.
-Result runView(RemoteTarget *t, const QVariantMap &params)
+Result runView(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
     const QVariant value = params.value(QStringLiteral("mode"));
     int mode = -1;
@@ -162,11 +167,12 @@ Result runView(RemoteTarget *t, const QVariantMap &params)
                         ? QStringLiteral("mode must be timer, clock or both")
                         : QStringLiteral("missing parameter: mode"));
     }
-    t->setViewMode(mode);
+    if (apply)
+        t->setViewMode(mode);
     return done();
 }
 
-Result runCount(RemoteTarget *t, const QVariantMap &params)
+Result runCount(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
     const QString direction = params.value(QStringLiteral("direction")).toString();
     if (params.value(QStringLiteral("direction")).typeId() != QMetaType::QString ||
@@ -175,7 +181,8 @@ Result runCount(RemoteTarget *t, const QVariantMap &params)
                         ? QStringLiteral("direction must be down or up")
                         : QStringLiteral("missing parameter: direction"));
     }
-    t->setCountUp(direction == QLatin1String("up"));
+    if (apply)
+        t->setCountUp(direction == QLatin1String("up"));
     return done();
 }
 
@@ -195,13 +202,15 @@ const std::vector<Action> &actions()
         simple(QStringLiteral("message/clear"), &RemoteTarget::clearMessage),
         Action{QStringLiteral("view"), QStringLiteral("mode"), runView},
         Action{QStringLiteral("output/show"), QString(),
-               [](RemoteTarget *t, const QVariantMap &) {
-                   t->setOutputVisible(true);
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   if (apply)
+                       t->setOutputVisible(true);
                    return done();
                }},
         Action{QStringLiteral("output/hide"), QString(),
-               [](RemoteTarget *t, const QVariantMap &) {
-                   t->setOutputVisible(false);
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   if (apply)
+                       t->setOutputVisible(false);
                    return done();
                }},
         Action{QStringLiteral("count"), QStringLiteral("direction"), runCount},
@@ -229,7 +238,15 @@ RemoteActions::Result RemoteActions::run(const QString &action, const QVariantMa
     const Action *entry = find(action);
     if (!entry)
         return Result{Result::NotFound, QStringLiteral("unknown action: %1").arg(action)};
-    return entry->run(target, params);
+    return entry->run(target, params, true);
+}
+
+RemoteActions::Result RemoteActions::check(const QString &action, const QVariantMap &params) const
+{
+    const Action *entry = find(action);
+    if (!entry)
+        return Result{Result::NotFound, QStringLiteral("unknown action: %1").arg(action)};
+    return entry->run(target, params, false);
 }
 
 bool RemoteActions::exists(const QString &action)

@@ -28,6 +28,9 @@ public:
 
     // `action` as in the HTTP path after /api/ ("start", "message/clear").
     Result run(const QString &action, const QVariantMap &params) const;
+    // What run() would answer, without calling the target: a bundle of
+    // actions is checked whole before any of it runs.
+    Result check(const QString &action, const QVariantMap &params) const;
 
     static bool exists(const QString &action);
     static QStringList names();

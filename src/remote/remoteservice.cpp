@@ -38,7 +38,9 @@ RemoteService::RemoteService(RemoteTarget *target, QObject *parent)
     : QObject(parent)
     , target(target)
     , osc(new OscEndpoint(target, this))
-{}
+{
+    connect(osc, &OscEndpoint::feedbackErrorChanged, this, &RemoteService::updateOscLine);
+}
 
 RemoteService::~RemoteService() = default;
 
@@ -141,6 +143,7 @@ void RemoteService::applyOsc(const RemoteSettings &settings)
 {
     if (!settings.oscEnabled) {
         osc->close();
+        oscWanted = false;
         setOscLine(QString());
         return;
     }
@@ -153,12 +156,26 @@ void RemoteService::applyOsc(const RemoteSettings &settings)
                             settings.oscAllowed == current.oscAllowed;
     if (!sameSocket)
         osc->listen(quint16(settings.oscPort), allowed);
+    // A host name not found is looked up again whenever settings are applied.
     const bool sameFeedback = sameSocket && settings.oscFeedbackHost == current.oscFeedbackHost &&
-                              settings.oscFeedbackPort == current.oscFeedbackPort;
+                              settings.oscFeedbackPort == current.oscFeedbackPort &&
+                              osc->feedbackError().isEmpty();
     if (!sameFeedback)
         osc->setFeedback(settings.oscFeedbackHost, quint16(settings.oscFeedbackPort));
-    setOscLine(osc->isListening() ? QStringLiteral("Receiving OSC on UDP port %1").arg(osc->port())
-                                  : osc->errorString());
+    oscWanted = true;
+    updateOscLine();
+}
+
+void RemoteService::updateOscLine()
+{
+    if (!oscWanted)
+        return;
+    QString line = osc->isListening()
+                       ? QStringLiteral("Receiving OSC on UDP port %1").arg(osc->port())
+                       : osc->errorString();
+    if (osc->isListening() && !osc->feedbackError().isEmpty())
+        line += QLatin1Char('\n') + osc->feedbackError();
+    setOscLine(line);
 }
 
 void RemoteService::setOscLine(const QString &line)

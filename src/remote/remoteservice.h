@@ -26,6 +26,8 @@ public:
     // One line per address ("Listening on http://127.0.0.1:4870") or the
     // reason there is none ("Port 4870 is in use"); empty when switched off.
     QStringList httpStatus() const { return httpLines; }
+    // "Receiving OSC on UDP port 4871", or why not; a second line says
+    // when the feedback host was not found.
     QString oscStatus() const { return oscLine; }
     // The web view's address with the key, on the first address listening;
     // empty when nothing listens.
@@ -47,6 +49,7 @@ private:
     // or closed here.
     void applyOsc(const RemoteSettings &settings);
     void setOscLine(const QString &line);
+    void updateOscLine();
 
     RemoteTarget *target;
     RemoteHttpServer *http = nullptr;
@@ -54,6 +57,7 @@ private:
     RemoteSettings current;
     QStringList httpLines;
     QString oscLine;
+    bool oscWanted = false;
     QString webHost;
     quint16 listeningPort = 0;
     bool httpComplete = false; // every address wanted listens
