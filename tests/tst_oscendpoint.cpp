@@ -3,6 +3,7 @@
 #include "oscpeer.h"
 #include "testsupport.h"
 
+#include <QHostInfo>
 #include <QTemporaryFile>
 #include <QUdpSocket>
 
@@ -137,6 +138,9 @@ private slots:
     void bundleRunsItsMessages();
     void badMessageChangesNothing_data();
     void badMessageChangesNothing();
+    void badMessageDropsItsBundle_data();
+    void badMessageDropsItsBundle();
+    void packetLimitIsExact();
     void badPacketIsDropped_data();
     void badPacketIsDropped();
     void floodLeavesEndpointAnswering();
@@ -157,6 +161,7 @@ private:
     // Sends the marker and waits for it: everything sent before has been
     // read by then, since one socket delivers in order.
     void expectOnlyMarkerAfter(OscPeer &peer);
+    static void addBadMessageRows(bool othersAddresses);
 
     FakeRemoteTarget *target = nullptr;
     OscEndpoint *endpoint = nullptr;
@@ -275,11 +280,19 @@ void TestOscEndpoint::bundleRunsItsMessages()
 
 void TestOscEndpoint::badMessageChangesNothing_data()
 {
+    addBadMessageRows(true);
+}
+
+// Every message one of ours should not run; another program's address only
+// where it stands alone (in a bundle it is passed over).
+void TestOscEndpoint::addBadMessageRows(bool othersAddresses)
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QVariantList>("args");
 
     QTest::newRow("unknown address") << "/tessarin/explode" << QVariantList{};
-    QTest::newRow("another program's address") << "/cue/start" << QVariantList{};
+    if (othersAddresses)
+        QTest::newRow("another program's address") << "/cue/start" << QVariantList{};
     QTest::newRow("the prefix alone") << "/tessarin/" << QVariantList{};
     QTest::newRow("a pattern") << "/tessarin/*" << QVariantList{};
     QTest::newRow("feedback address") << "/tessarin/time" << QVariantList{"01:00"};
@@ -310,6 +323,55 @@ void TestOscEndpoint::badMessageChangesNothing()
     peer.send(listenLocal(), path.toUtf8().constData(), args);
     expectOnlyMarkerAfter(peer);
     QVERIFY(peer.received().isEmpty());
+}
+
+void TestOscEndpoint::badMessageDropsItsBundle_data()
+{
+    addBadMessageRows(false);
+}
+
+// One bad message anywhere in a bundle, first, last or nested, and none of
+// the bundle runs.
+void TestOscEndpoint::badMessageDropsItsBundle()
+{
+    QFETCH(QString, path);
+    QFETCH(QVariantList, args);
+
+    const QByteArray bad = OscPeer::encode(path.toUtf8().constData(), args);
+    const QByteArray set = OscPeer::encode("/tessarin/set", {150});
+    const QByteArray message = OscPeer::encode("/tessarin/message", {"W1"});
+    OscPeer peer;
+    const quint16 port = listenLocal();
+    peer.send(port, bundle({set, bad}));
+    peer.send(port, bundle({bad, message}));
+    peer.send(port, bundle({set, bundle({message, bundle({bad})})}));
+    expectOnlyMarkerAfter(peer);
+}
+
+// Packets up to 4096 bytes are read, larger ones dropped unread.
+void TestOscEndpoint::packetLimitIsExact()
+{
+    const QByteArray start = OscPeer::encode("/tessarin/start", {});
+    // A bundle of `size` bytes: the start, and another program's message
+    // padded to fill it.
+    auto bundleOfSize = [&start](int size) {
+        const QByteArray empty = bundle({start, OscPeer::encode("/pad", {QString()})});
+        const QByteArray padded = bundle(
+            {start, OscPeer::encode("/pad", {QString(size - int(empty.size()), 'x')})});
+        return padded;
+    };
+    const QByteArray atLimit = bundleOfSize(OscEndpoint::kMaxPacketSize);
+    const QByteArray over = bundleOfSize(OscEndpoint::kMaxPacketSize + 8);
+    QCOMPARE(atLimit.size(), 4096);
+    QCOMPARE(over.size(), 4104);
+
+    OscPeer peer;
+    const quint16 port = listenLocal();
+    peer.send(port, over);
+    peer.send(port, atLimit);
+    QTRY_COMPARE(target->calls, QStringList{QStringLiteral("start")});
+    peer.send(port, "/tessarin/pause");
+    QTRY_COMPARE(target->calls, (QStringList{QStringLiteral("start"), QStringLiteral("pause")}));
 }
 
 void TestOscEndpoint::badPacketIsDropped_data()
@@ -479,6 +541,9 @@ void TestOscEndpoint::feedbackReachesIpv6()
 
 void TestOscEndpoint::feedbackHostByName()
 {
+    // A bare root file system (debootstrap) has no /etc/hosts.
+    if (QHostInfo::fromName(QStringLiteral("localhost")).addresses().isEmpty())
+        QSKIP("\"localhost\" does not resolve on this machine (is there an /etc/hosts?)");
     // "localhost" may name either loopback first: listen on both.
     OscPeer deskIpv4;
     OscPeer deskIpv6{QHostAddress(QHostAddress::LocalHostIPv6), deskIpv4.port()};

@@ -41,6 +41,7 @@ private slots:
     void enabledReceives();
     void busyPortIsAStatusLine();
     void changesReopenOrClose();
+    void feedbackHostNotFoundIsShown();
     void remoteTabShowsStatus();
 };
 
@@ -112,6 +113,34 @@ void TestOscService::changesReopenOrClose()
 }
 
 // The Remote tab's OSC group follows what the service reports.
+// A feedback name that does not resolve is said, and looked up again each
+// time the settings are applied; one that does clears the line.
+void TestOscService::feedbackHostNotFoundIsShown()
+{
+    FakeRemoteTarget target;
+    RemoteService service(&target);
+    const quint16 port = freePort();
+    RemoteSettings settings = oscOn(port);
+    settings.oscFeedbackHost = QStringLiteral("stage-desk.invalid");
+    settings.oscFeedbackPort = 9001;
+    const QString receiving = QStringLiteral("Receiving OSC on UDP port %1").arg(port);
+    const QString notFound =
+        receiving + QStringLiteral("\nFeedback host stage-desk.invalid not found");
+
+    service.apply(settings);
+    QTRY_COMPARE_WITH_TIMEOUT(service.oscStatus(), notFound, 15000);
+
+    QSignalSpy status(&service, &RemoteService::statusChanged);
+    service.apply(settings);
+    QCOMPARE(service.oscStatus(), receiving); // looking again
+    QTRY_COMPARE_WITH_TIMEOUT(service.oscStatus(), notFound, 15000);
+    QCOMPARE(status.count(), 2);
+
+    settings.oscFeedbackHost = QStringLiteral("127.0.0.1");
+    service.apply(settings);
+    QCOMPARE(service.oscStatus(), receiving);
+}
+
 void TestOscService::remoteTabShowsStatus()
 {
     QUdpSocket holder;

@@ -95,6 +95,7 @@ private slots:
     void dialogsPassShowKeys_data();
     void dialogsPassShowKeys();
     void focusedDialogButtonIsNotPressed();
+    void sharedKeyStaysSilent();
     void dialogFieldsKeepTheirKeys();
     void announcementPassesSpace();
     void keypadKeys_data();
@@ -331,6 +332,29 @@ void TestShowKeys::focusedDialogButtonIsNotPressed()
     QVERIFY(afterSpace.dialogOpen);
     QVERIFY(!openAfterReturn);
     QCOMPARE(result, int(QDialog::Rejected));
+}
+
+// Two actions on one key: neither fires, in the control window or under a
+// dialog, and the dialog keeps the press to itself.
+void TestShowKeys::sharedKeyStaysSilent()
+{
+    ControlFixture f([](AppSettings &s) { s.shortcutStartPause = s.shortcutPlusMin; });
+    showActive(f.control.get());
+    press(f.control.get(), Qt::Key_Up);
+    QCOMPARE(f.engine.remaining(), 300);
+    QVERIFY(!f.engine.isRunning());
+
+    Seen inside;
+    answerNextModal<QMessageBox>([&f, &inside](QMessageBox *box) {
+        press(box, Qt::Key_Up);
+        inside = seen(f, box);
+        box->reject();
+    });
+    QMessageBox::information(f.control.get(), QStringLiteral("Tessarin"),
+                             QStringLiteral("A message"));
+    QVERIFY(inside.dialogOpen);
+    QCOMPARE(inside.remaining, 300);
+    QVERIFY(!inside.running);
 }
 
 // A number field and a capturing shortcut row keep the keys they take.

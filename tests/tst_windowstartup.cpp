@@ -2,6 +2,7 @@
 // screen layout (one, two and three offscreen screens).
 
 #include "controlfixture.h"
+#include "controlremote.h"
 #include "outputplacement.h"
 #include "testsupport.h"
 #include "windowstartup.h"
@@ -55,6 +56,8 @@ void TestWindowStartup::placement()
     ControlFixture f;
     putOnScreen(f.control.get(), screens.at(controlScreen));
     WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    // A remote client asking at once hears what the output is about to be.
+    QVERIFY(ControlRemote(f.control.get()).state().outputVisible);
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     QCOMPARE(f.control->screen(), screens.at(controlScreen));
     // On one screen the output waits until the control window is placed.

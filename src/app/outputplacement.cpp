@@ -100,14 +100,19 @@ void showAsWindow(QWidget *output, const QWidget *control)
     output->show();
 }
 
+// Set while the output waits to be placed: it is as good as shown.
+const char kPending[] = "tessarinPlacementPending";
+
 void showPlaced(QWidget *output, QWidget *control, int pollsLeft)
 {
+    output->setProperty(kPending, false);
     if (QScreen *screen = OutputPlacement::targetScreen(control)) {
         output->setGeometry(screen->geometry());
         output->showFullScreen();
         return;
     }
     if (pollsLeft > 0 && !isPlaced(control)) {
+        output->setProperty(kPending, true);
         QTimer::singleShot(kPlacedPollMs, control, [output, control, pollsLeft] {
             showPlaced(output, control, pollsLeft - 1);
         });
@@ -163,6 +168,11 @@ QRect OutputPlacement::besideRect(const QRect &area, const QRect &occupied, cons
 void OutputPlacement::show(QWidget *output, QWidget *control)
 {
     showPlaced(output, control, kPlacedPolls);
+}
+
+bool OutputPlacement::isPending(const QWidget *output)
+{
+    return output->property(kPending).toBool();
 }
 
 void OutputPlacement::followScreens(QWidget *output, QWidget *control)

@@ -28,6 +28,9 @@ QRect besideRect(const QRect &area, const QRect &occupied, const QSize &wanted);
 // waits (briefly) until the window system has placed the control window, so
 // that "beside" means where the operator will see it.
 void show(QWidget *output, QWidget *control);
+// True while show() waits for the control window to be placed: the output
+// is about to appear.
+bool isPending(const QWidget *output);
 
 // Places the output again whenever screens come and go: off a lost screen
 // and beside the control window, back to full screen when a screen for it
