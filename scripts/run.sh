@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$root/build"
 log="$build_dir/run.log"
-app="$build_dir/src/tessarin"
+app="$build_dir/src/app/tessarin"
 
 virtual=false
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,6 +1,6 @@
 #include "appsettings.h"
 #include "settingsfields.h"
-#include "testsupport.h"
+#include "testsupportcore.h"
 
 class TestAppSettings : public QObject
 {
@@ -273,5 +273,5 @@ void TestAppSettings::emptyPresetListComesBackAsDefaults()
     QCOMPARE(loaded().presets, QList<int>({300, 600, 900, 1800}));
 }
 
-TESSARIN_TEST_MAIN(TestAppSettings)
+TESSARIN_CORE_TEST_MAIN(TestAppSettings)
 #include "tst_appsettings.moc"

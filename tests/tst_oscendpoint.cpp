@@ -1,7 +1,7 @@
 #include "fakeremotetarget.h"
 #include "oscendpoint.h"
 #include "oscpeer.h"
-#include "testsupport.h"
+#include "testsupportcore.h"
 
 #include <QHostInfo>
 #include <QTemporaryFile>
@@ -615,5 +615,5 @@ void TestOscEndpoint::closeStopsReceiving()
     QVERIFY(taker.bind(QHostAddress::LocalHost, port));
 }
 
-TESSARIN_TEST_MAIN(TestOscEndpoint)
+TESSARIN_CORE_TEST_MAIN(TestOscEndpoint)
 #include "tst_oscendpoint.moc"

@@ -2,7 +2,7 @@
 #include "fakeremotetarget.h"
 #include "remoteactions.h"
 #include "remotesettings.h"
-#include "testsupport.h"
+#include "testsupportcore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -229,5 +229,5 @@ void TestRemoteActions::settingsRoundTrip()
     QVERIFY(loaded.key.isEmpty());
 }
 
-TESSARIN_TEST_MAIN(TestRemoteActions)
+TESSARIN_CORE_TEST_MAIN(TestRemoteActions)
 #include "tst_remoteactions.moc"

@@ -4,7 +4,7 @@
 #include "remoteclient.h"
 #include "remotehttpserver.h"
 #include "remoteservice.h"
-#include "testsupport.h"
+#include "testsupportcore.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -679,5 +679,5 @@ void TestRemoteHttp::busyPortIsReported()
         QStringLiteral("Listening on http://127.0.0.1:%1").arg(busy.port)));
 }
 
-TESSARIN_TEST_MAIN(TestRemoteHttp)
+TESSARIN_CORE_TEST_MAIN(TestRemoteHttp)
 #include "tst_remotehttp.moc"

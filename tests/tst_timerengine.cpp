@@ -1,4 +1,4 @@
-#include "testsupport.h"
+#include "testsupportcore.h"
 #include "timerengine.h"
 
 #include <QElapsedTimer>
@@ -284,5 +284,5 @@ void TestTimerEngine::tickCadence()
              qPrintable(QStringLiteral("tick after %1 ms").arg(clock.elapsed())));
 }
 
-TESSARIN_TEST_MAIN(TestTimerEngine)
+TESSARIN_CORE_TEST_MAIN(TestTimerEngine)
 #include "tst_timerengine.moc"

@@ -7,7 +7,6 @@
 #include "outputwindow.h"
 #include "painttracker.h"
 #include "remoteservice.h"
-#include "repaintguard.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
 #include "showkeyfilter.h"
@@ -22,17 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWindow>
-
-#include <cmath>
 
 namespace {
 
@@ -48,85 +41,6 @@ void applyStyle(QWidget *widget, const QString &sheet)
 {
     if (widget->styleSheet() != sheet)
         widget->setStyleSheet(sheet);
-}
-
-// What lies under the output in its preview, and what render() draws of
-// it. On a colour the window fills its own background while it renders;
-// the fill beforehand only gives the pixels that colour to start from. An
-// image covers the old picture by itself only where it is opaque. Opaque
-// either way, so that the preview label copies the picture instead of
-// blending it.
-struct PreviewBackground
-{
-    QColor fill;
-    QWidget::RenderFlags flags;
-};
-
-PreviewBackground previewBackground(const QWidget *output)
-{
-    const QWidget::RenderFlags flags = QWidget::DrawChildren | QWidget::IgnoreMask;
-    if (output->autoFillBackground())
-        return {output->palette().color(QPalette::Window), flags};
-    return {QColor(0x11, 0x11, 0x11), flags | QWidget::DrawWindowBackground};
-}
-
-// `r` scaled, grown to the whole pixels it touches.
-QRect scaledOutward(const QRect &r, qreal sx, qreal sy)
-{
-    const int left = int(std::floor(r.x() * sx));
-    const int top = int(std::floor(r.y() * sy));
-    const int right = int(std::ceil((r.x() + r.width()) * sx));
-    const int bottom = int(std::ceil((r.y() + r.height()) * sy));
-    return QRect(left, top, right - left, bottom - top);
-}
-
-// Each rectangle of `region` scaled outward, `grow` pixels wider all round
-// and kept within `bounds`.
-QRegion scaledRegion(const QRegion &region, qreal sx, qreal sy, int grow, const QRect &bounds)
-{
-    QRegion scaled;
-    for (const QRect &r : region)
-        scaled += scaledOutward(r, sx, sy).adjusted(-grow, -grow, grow, grow) & bounds;
-    return scaled;
-}
-
-// The output drawn into `picture`, `scale` preview pixels to an output
-// pixel: all of it, or only the device pixels `pixels` when there are any.
-// Those are drawn from the output's area behind them, a few pixels wider so
-// that whatever reaches into them draws there; the painter's clip keeps the
-// drawing inside the pixels that were filled first.
-void drawOutput(QWidget *output, QPixmap &picture, const QSizeF &scale, const QRegion &pixels)
-{
-    const PreviewBackground background = previewBackground(output);
-    if (pixels.isEmpty())
-        picture.fill(background.fill);
-    QPainter painter(&picture);
-    QRegion source;
-    if (!pixels.isEmpty()) {
-        const qreal dpr = picture.devicePixelRatio();
-        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-        painter.setClipRegion(pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(pixels.boundingRect(), background.fill);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.resetTransform();
-        source = scaledRegion(pixels, 1 / (scale.width() * dpr), 1 / (scale.height() * dpr), 2,
-                              output->rect());
-    }
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                           QPainter::SmoothPixmapTransform);
-    painter.scale(scale.width(), scale.height());
-    // render() puts the source's corner at the offset; the output's own
-    // corner stays at the picture's.
-    output->render(&painter, source.boundingRect().topLeft(), source, background.flags);
-}
-
-// Gives `label` its picture without the repaint of its whole area that
-// setPixmap() asks for; the caller updates what changed.
-void setPixmapQuietly(QLabel *label, const QPixmap &pixmap)
-{
-    const RepaintGuard quiet(label);
-    label->setPixmap(pixmap);
 }
 
 QString showOutputText()
@@ -457,98 +371,6 @@ void ControlWindow::toggleOutput()
 void ControlWindow::updateOutputToggleText()
 {
     outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
-}
-
-void ControlWindow::toggleOutputPreview()
-{
-    if (!output->isVisible())
-        return;
-    if (!outputPreviewWindow) {
-        outputPreviewWindow =
-            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
-        outputPreviewWindow->setWindowTitle(QStringLiteral("Output Preview"));
-        outputPreviewWindow->resize(640, 360);
-        outputPreviewWindow->setStyleSheet(QStringLiteral("background-color:#111;"));
-        auto *layout = new QVBoxLayout(outputPreviewWindow.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        outputPreviewLabel = new QLabel;
-        outputPreviewLabel->setAlignment(Qt::AlignCenter);
-        outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
-        layout->addWidget(outputPreviewLabel);
-    }
-    outputPreviewWindow->setVisible(!outputPreviewWindow->isVisible());
-}
-
-void ControlWindow::refreshOutputPreview()
-{
-    if (!outputPreviewWindow || !outputPreviewWindow->isVisible())
-        return;
-    if (!output->isVisible()) {
-        outputPreviewWindow->hide();
-        return;
-    }
-    // A repaint the output has pending goes first, so that the tracker
-    // holds all that changed.
-    QCoreApplication::sendPostedEvents(output, QEvent::UpdateRequest);
-    const QRegion painted = outputPaints->take();
-
-    const QSize size = output->size().scaled(outputPreviewLabel->size(), Qt::KeepAspectRatio);
-    if (size.isEmpty() || output->size().isEmpty()) {
-        outputPreviewLabel->setPixmap(QPixmap());
-        return;
-    }
-    const qreal dpr = output->devicePixelRatioF();
-    QPixmap picture = outputPreviewLabel->pixmap();
-    const bool sameFrame = !picture.isNull() && picture.size() == size * dpr &&
-                           picture.devicePixelRatio() == dpr && output->size() == previewedSize &&
-                           dpr == previewedRatio;
-    const bool changed = output->changeCount() != previewedChange;
-    // Nothing new on the output since the last picture: that picture stands.
-    if (sameFrame && !changed && painted.isEmpty())
-        return;
-    // A change the output did not paint (it is not on screen, say) is not
-    // in the tracker's region: only a whole drawing shows it.
-    const bool exposed = output->windowHandle() && output->windowHandle()->isExposed();
-    const bool partial = sameFrame && !painted.isEmpty() && (!changed || exposed);
-    previewedChange = output->changeCount();
-    previewedSize = output->size();
-    previewedRatio = dpr;
-
-    const QSizeF scale(qreal(size.width()) / output->width(),
-                       qreal(size.height()) / output->height());
-    // Rounded out to whole device pixels, and one preview pixel wider for
-    // what antialiasing and smooth scaling spread into the neighbours.
-    const QRegion pixels = partial
-                               ? scaledRegion(painted, scale.width() * dpr, scale.height() * dpr,
-                                              int(std::ceil(dpr)), QRect(QPoint(), size * dpr))
-                               : QRegion();
-    // The label lets go of its picture first, so that drawing the next one
-    // into the same memory does not copy it.
-    setPixmapQuietly(outputPreviewLabel, QPixmap());
-    // Drawn over when it has the size: a new picture of a whole megabyte
-    // twice a second costs the system more than the drawing.
-    if (!sameFrame) {
-        picture = QPixmap(size * dpr);
-        picture.setDevicePixelRatio(dpr);
-    }
-    outputPaints->setRecording(false);
-    drawOutput(output, picture, scale, pixels);
-    outputPaints->setRecording(true);
-    const QRect shownAt = outputPreviewLabel->style()->itemPixmapRect(
-        outputPreviewLabel->contentsRect(), int(outputPreviewLabel->alignment()), picture);
-    // A picture that covers the whole label paints every pixel of it,
-    // opaque: neither the window nor the label need fill their background
-    // under it first.
-    const bool covers = shownAt.contains(outputPreviewLabel->rect());
-    if (outputPreviewLabel->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
-        outputPreviewLabel->setAttribute(Qt::WA_OpaquePaintEvent, covers);
-    if (!partial) {
-        outputPreviewLabel->setPixmap(picture);
-        return;
-    }
-    setPixmapQuietly(outputPreviewLabel, picture);
-    outputPreviewLabel->update(scaledRegion(pixels, 1 / dpr, 1 / dpr, 0, QRect(QPoint(), size))
-                                   .translated(shownAt.topLeft()));
 }
 
 void ControlWindow::closeEvent(QCloseEvent *event)

@@ -31,7 +31,8 @@ QString presetItemText(int seconds);
 
 // The operator's window. It drives the engine and the output window, shows
 // each tick in its big label, plays the cue at zero and keeps a live preview
-// of the output. Widget building lives in controlwindowui.cpp.
+// of the output. Widget building lives in controlwindowui.cpp, the output
+// preview in controlwindowpreview.cpp.
 class ControlWindow final : public QMainWindow
 {
     Q_OBJECT

@@ -15,7 +15,8 @@ class ReadoutLabel;
 
 // The audience-facing window: timer, wall clock, message line and progress
 // bar on a colour or an image. It only shows what it is given; it never
-// writes the settings record.
+// writes the settings record. Fitting the type to the window lives in
+// outputwindowfit.cpp.
 class OutputWindow final : public QWidget
 {
     Q_OBJECT
@@ -76,6 +77,8 @@ private:
     int textWidth() const;
     int applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                     const QString &sample, int minPx);
+    int fitReadout(QLabel *label, const QColor &color, int px, const QString &text);
+    static void applyStyle(QWidget *widget, const QString &sheet);
     void updateProgress();
     void stopBlink();
     QColor thresholdColor(int s) const;

@@ -1,0 +1,164 @@
+// The output window's type: the readouts and the message at the largest
+// size that fits the window, and what they show at that size.
+
+#include "outputwindow.h"
+
+#include "appsettings.h"
+#include "readoutlabel.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString boldLabelStyle = QStringLiteral(
+    "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
+const QString messageStyle =
+    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
+
+// Minutes and seconds, minutes uncapped; widened so that the lowest int
+// still has an absolute value.
+QString formatTime(int s)
+{
+    const qint64 a = std::abs(qint64(s));
+    const QString text = QStringLiteral("%1:%2")
+                             .arg(a / 60, 2, 10, QLatin1Char('0'))
+                             .arg(a % 60, 2, 10, QLatin1Char('0'));
+    if (s < 0)
+        return QLatin1Char('-') + text;
+    return text;
+}
+
+QString styled(const QString &style, const QColor &color, int px)
+{
+    return style.arg(color.name()).arg(px);
+}
+
+// The widest text of the same length: a readout keeps its size from one
+// second to the next while the number of characters stays the same.
+QString widestOfLength(QString text)
+{
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    return text;
+}
+
+// The largest size from `minPx` up to `px` at which `sample` is at most
+// `width` wide in `label`'s font; `minPx` if even that is too wide.
+int fittedPx(const QLabel *label, const QString &sample, int px, int width, int minPx)
+{
+    QFont font = label->font();
+    const auto fits = [&](int size) {
+        font.setPixelSize(size);
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(sample)) <= width;
+    };
+    if (fits(px))
+        return px;
+    // The width grows about in proportion with the size: start from that
+    // guess and correct it by the pixel.
+    font.setPixelSize(px);
+    const qreal full = QFontMetricsF(font).horizontalAdvance(sample);
+    int size = std::clamp(int(px * width / full), minPx, px);
+    while (size > minPx && !fits(size))
+        --size;
+    while (size < px && fits(size + 1))
+        ++size;
+    return size;
+}
+
+} // namespace
+
+void OutputWindow::updateFontScale()
+{
+    const int h = height();
+    if (h < 1)
+        return;
+    const double scale = h / 1080.0;
+    // std::lround rounds halves away from zero.
+    timerPx = std::max(12, int(std::lround(settings->timerFontSize * scale)));
+    clockPx = std::max(10, int(std::lround(settings->clockFontSize * scale)));
+    messagePx = std::max(8, int(std::lround(settings->messageFontSize * scale)));
+}
+
+void OutputWindow::renderTimer()
+{
+    // In the dark phase of the blink the label keeps its text and colour
+    // until the next lit phase draws the latest value.
+    if (!blinkOn) {
+        timerLabel->changeLine([this] { timerLabel->setTextVisible(!background.isNull()); });
+        return;
+    }
+    const QString text = formatTime(seconds);
+    timerLabel->changeLine([this, &text] {
+        fitReadout(timerLabel, thresholdColor(seconds), timerPx, text);
+        timerLabel->setText(text);
+        timerLabel->setTextVisible(true);
+    });
+}
+
+void OutputWindow::renderClock()
+{
+    const QString text = clockText();
+    if (text != clockLabel->text())
+        ++changes;
+    clockLabel->changeLine([this, &text] {
+        fitReadout(clockLabel, settings->clockColor, clockPx, text);
+        clockLabel->setText(text);
+    });
+}
+
+// One line always: the message shrinks to fit down to half its size, and
+// past that is cut at its end with an ellipsis.
+void OutputWindow::renderMessage()
+{
+    const int half = (messagePx + 1) / 2;
+    applyFitted(messageLabel, messageStyle, settings->messageColor, messagePx, messageText, half);
+    const int width = textWidth();
+    const QFontMetricsF metrics(messageLabel->font());
+    if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)
+        messageLabel->setText(messageText);
+    else
+        messageLabel->setText(metrics.elidedText(messageText, Qt::ElideRight, width));
+}
+
+// The width the labels have: the window's, less the layout's margins.
+int OutputWindow::textWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(1, width() - margins.left() - margins.right());
+}
+
+// Sets `label`'s sheet from `style` at the largest size up to `px` at
+// which `sample` fits the window's width, and returns that size. The sheet
+// only changes when the size or colour do.
+int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
+                              const QString &sample, int minPx)
+{
+    // Measuring makes fonts of several sizes; a tick mostly asks again what
+    // the last one asked.
+    const QFont current = label->font();
+    const FitQuestion question{sample, current.family(), current.weight(), px, textWidth(), minPx};
+    FitAnswer &answer = fits[label];
+    if (!(answer.question == question)) {
+        answer.question = question;
+        answer.px = fittedPx(label, sample, px, question.width, minPx);
+    }
+    applyStyle(label, styled(style, color, answer.px));
+    // A label's first sheet may change the family it is measured in.
+    if (label->font().family() != question.family || label->font().weight() != question.weight)
+        return applyFitted(label, style, color, px, sample, minPx);
+    return answer.px;
+}
+
+// A big readout's sheet at the largest size up to `px` at which any text of
+// `text`'s length fits, so that the size holds from one second to the next.
+int OutputWindow::fitReadout(QLabel *label, const QColor &color, int px, const QString &text)
+{
+    return applyFitted(label, boldLabelStyle, color, px, widestOfLength(text), 1);
+}
