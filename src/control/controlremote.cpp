@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "controlwindow.h"
+#include "outputplacement.h"
 #include "outputwindow.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
@@ -51,7 +52,8 @@ RemoteState ControlRemote::state() const
     s.duration = engine.duration();
     s.message = output.message();
     s.view = RemoteState::viewName(output.currentViewMode());
-    s.outputVisible = output.isVisible();
+    // Right after start the output may still wait for its place.
+    s.outputVisible = output.isVisible() || OutputPlacement::isPending(&output);
     s.clock = output.clockText();
 
     if (s.phase == QLatin1String("normal"))
