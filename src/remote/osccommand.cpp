@@ -133,8 +133,7 @@ std::optional<OscCommand> commandOf(const QString &name, const QVariantList &arg
 
 // False for a malformed message or a bad one of ours; a message to another
 // address adds nothing.
-bool parseMessage(char *data, int size, const RemoteActions &actions,
-                  std::vector<OscCommand> &out)
+bool parseMessage(char *data, int size, const RemoteActions &actions, std::vector<OscCommand> &out)
 {
     int result = 0;
     lo_message message = lo_message_deserialise(data, size_t(size), &result);
@@ -143,8 +142,8 @@ bool parseMessage(char *data, int size, const RemoteActions &actions,
     std::optional<OscCommand> command;
     const bool ours = isOurs(data, size);
     if (ours) {
-        command = commandOf(QString::fromLatin1(data + kPrefixLength), argumentsOf(message),
-                            actions);
+        command =
+            commandOf(QString::fromLatin1(data + kPrefixLength), argumentsOf(message), actions);
     }
     lo_message_free(message);
     if (!ours)

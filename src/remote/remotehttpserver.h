@@ -79,8 +79,7 @@ private:
 
     Access checkAccess(const QHttpServerRequest &request);
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
-    void serveApi(const QHttpServerRequest &request, const QString &action,
-                  QTcpSocket *socket);
+    void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket);
     void servePage(QTcpSocket *socket);
     void serveBackground(QTcpSocket *socket);
 

@@ -81,8 +81,7 @@ bool RequestFraming::feed(QByteArrayView data)
 
 bool RequestFraming::inRequest() const
 {
-    return state != State::BetweenRequests && state != State::Upgraded &&
-           state != State::Failed;
+    return state != State::BetweenRequests && state != State::Upgraded && state != State::Failed;
 }
 
 QList<RequestFraming::Request> RequestFraming::takeFinished()
@@ -222,8 +221,8 @@ bool RequestFraming::headersDone()
     }
 
     const QList<QByteArray> options = elements({connection});
-    current.keepAlive = current.minorVersion == 1 ? !options.contains("close")
-                                                  : options.contains("keep-alive");
+    current.keepAlive =
+        current.minorVersion == 1 ? !options.contains("close") : options.contains("keep-alive");
     // Qt's server upgrades whatever names "upgrade" in Connection.
     upgradeAfter = connection.contains("upgrade");
 

@@ -18,7 +18,7 @@ public:
     // What an answer to a finished request must know.
     struct Request
     {
-        int minorVersion = 1; // HTTP/1.<minor>
+        int minorVersion = 1;  // HTTP/1.<minor>
         bool keepAlive = true; // the connection stays open after the answer
     };
 

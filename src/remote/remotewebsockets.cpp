@@ -1,0 +1,240 @@
+// The WebSocket side of the server: the clients, their limits and the
+// state broadcast.
+
+#include "remotehttpserver.h"
+
+#include "remotetarget.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#endif
+
+void RemoteHttpServer::takeWebSockets()
+{
+    while (hasPendingWebSocketConnections()) {
+        QWebSocket *socket = nextPendingWebSocketConnection().release();
+        if (!socket)
+            break;
+        socket->setParent(this);
+        socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
+        socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
+        sockets.append(socket);
+        Client &client = clients[socket];
+        client.transport = takeUpgraded(socket);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
+            socket->sendTextMessage(
+                QStringLiteral(R"({"type":"error","error":"messages are JSON text"})"));
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            sockets.removeOne(socket);
+            clients.remove(socket);
+            socket->deleteLater();
+        });
+        // Once the client has taken what it was sent, the newest state follows.
+        if (client.transport) {
+            connect(client.transport, &QTcpSocket::bytesWritten, this,
+                    [this, socket] { sendPending(socket); });
+        } else {
+            connect(socket, &QWebSocket::bytesWritten, this,
+                    [this, socket] { sendPending(socket); });
+        }
+        socket->sendTextMessage(QString::fromUtf8(stateMessage()));
+    }
+}
+
+int RemoteHttpServer::handshakesInProgress()
+{
+    upgraded.removeIf([](const QPointer<QTcpSocket> &tcp) {
+        return !tcp || tcp->state() != QAbstractSocket::ConnectedState;
+    });
+    return int(upgraded.size());
+}
+
+void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &text)
+{
+    auto reply = [socket](const QString &error) {
+        const QJsonObject message{{QStringLiteral("type"), QStringLiteral("error")},
+                                  {QStringLiteral("error"), error}};
+        socket->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    };
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
+    if (!json.isObject()) {
+        reply(QStringLiteral("a message is a JSON object"));
+        return;
+    }
+    QVariantMap params = json.object().toVariantMap();
+    const QVariant action = params.take(QStringLiteral("action"));
+    if (action.typeId() != QMetaType::QString) {
+        reply(QStringLiteral("missing parameter: action"));
+        return;
+    }
+    const RemoteActions::Result result = actions.run(action.toString(), params);
+    if (!result.ok())
+        reply(result.error);
+}
+
+QByteArray RemoteHttpServer::stateMessage() const
+{
+    const QJsonObject message{{QStringLiteral("type"), QStringLiteral("state")},
+                              {QStringLiteral("state"), target->state().toJson()}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+void RemoteHttpServer::broadcastState()
+{
+    if (sockets.isEmpty()) {
+        lastBroadcast.clear();
+        return;
+    }
+    const QByteArray message = stateMessage();
+    if (message == lastBroadcast)
+        return;
+    lastBroadcast = message;
+    const QByteArray frame = textFrame(message);
+    // A copy: closing a stalled client takes it off the list.
+    const QList<QWebSocket *> all = sockets;
+    for (QWebSocket *socket : all) {
+        Client &client = clients[socket];
+        if (closeIfStalled(socket, client))
+            continue;
+        // Latest wins: a client still busy with the last state gets only the
+        // newest one, once it has taken that.
+        if (unsentBytes(socket) > 0) {
+            client.pending = message;
+            continue;
+        }
+        client.pending.clear();
+        sendState(socket, frame, message);
+    }
+}
+
+void RemoteHttpServer::sendState(QWebSocket *socket, const QByteArray &frame,
+                                 const QByteArray &payload)
+{
+    if (sendFrame(socket, frame, payload))
+        return;
+    socket->sendTextMessage(QString::fromUtf8(payload));
+    // Written out at once: waiting for each socket's write notifier would
+    // cost a turn of the event loop over every open socket per client.
+    socket->flush();
+}
+
+void RemoteHttpServer::sendPending(QWebSocket *socket)
+{
+    const auto it = clients.find(socket);
+    if (it == clients.end() || it->pending.isEmpty() || unsentBytes(socket) > 0)
+        return;
+    const QByteArray payload = std::exchange(it->pending, QByteArray());
+    sendState(socket, textFrame(payload), payload);
+}
+
+qint64 RemoteHttpServer::unsentBytes(QWebSocket *socket) const
+{
+    const QTcpSocket *tcp = clients.value(socket).transport.data();
+    return tcp ? tcp->bytesToWrite() : socket->bytesToWrite();
+}
+
+bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
+{
+    qint64 unsent = unsentBytes(socket);
+#ifdef Q_OS_LINUX
+    // What the kernel still holds for a peer that does not read counts too.
+    int queued = 0;
+    if (client.transport &&
+        ::ioctl(int(client.transport->socketDescriptor()), SIOCOUTQ, &queued) == 0)
+        unsent += queued;
+#endif
+    if (unsent <= kStallBytes) {
+        client.stalledSinceMs = -1;
+        return false;
+    }
+    const qint64 now = clock.elapsed();
+    if (client.stalledSinceMs < 0)
+        client.stalledSinceMs = now;
+    if (now - client.stalledSinceMs < stallMs)
+        return false;
+    socket->abort();
+    return true;
+}
+
+QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
+{
+    QTcpSocket *found = nullptr;
+    for (auto it = upgraded.begin(); it != upgraded.end();) {
+        QTcpSocket *const tcp = *it;
+        const bool same = tcp && tcp->peerPort() == socket->peerPort() &&
+                          tcp->localPort() == socket->localPort() &&
+                          tcp->peerAddress() == socket->peerAddress();
+        if (same)
+            found = tcp;
+        // A connection gone or closed before its handshake ended goes too.
+        if (!tcp || same || tcp->state() != QAbstractSocket::ConnectedState)
+            it = upgraded.erase(it);
+        else
+            ++it;
+    }
+    return found;
+}
+
+QByteArray RemoteHttpServer::textFrame(const QByteArray &payload)
+{
+    // A server's frame is never masked: FIN + text opcode, then the length in
+    // 7 bits, or 126 and 16 bits, or 127 and 64 bits, big-endian.
+    QByteArray frame;
+    const auto size = quint64(payload.size());
+    frame.reserve(payload.size() + 10);
+    frame.append(char(0x81));
+    if (size < 126) {
+        frame.append(char(size));
+    } else if (size <= 0xffff) {
+        frame.append(char(126));
+        for (int shift = 8; shift >= 0; shift -= 8)
+            frame.append(char((size >> shift) & 0xff));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((size >> shift) & 0xff));
+    }
+    frame.append(payload);
+    return frame;
+}
+
+bool RemoteHttpServer::sendFrame(QWebSocket *socket, const QByteArray &frame,
+                                 const QByteArray &payload)
+{
+    QTcpSocket *const tcp = clients.value(socket).transport.data();
+    // QWebSocket would split a larger message into several frames; whatever
+    // the socket still holds must go out first, through its own buffer.
+    if (!tcp || socket->state() != QAbstractSocket::ConnectedState || tcp->bytesToWrite() > 0 ||
+        payload.size() > qsizetype(socket->outgoingFrameSize())) {
+        return false;
+    }
+#ifdef Q_OS_LINUX
+    // Straight to the descriptor: QTcpSocket::write() would switch the
+    // socket's write notifier on and flush() off again, and with the GLib
+    // event loop each switch wakes the loop with a syscall of its own, two
+    // per client and change on top of the send itself.
+    const ssize_t sent = ::send(int(tcp->socketDescriptor()), frame.constData(),
+                                std::size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const qsizetype done = sent > 0 ? qsizetype(sent) : 0;
+#else
+    const qsizetype done = 0;
+#endif
+    // What the kernel did not take (a full buffer, or an error the socket
+    // reports itself) goes to the socket's buffer and its notifier.
+    if (done < frame.size())
+        tcp->write(frame.constData() + done, frame.size() - done);
+    return true;
+}
