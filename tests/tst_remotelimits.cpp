@@ -4,6 +4,7 @@
 
 #include "boundedtcpserver.h"
 #include "fakeremotetarget.h"
+#include "rawsocket.h"
 #include "remotehttpserver.h"
 #include "remoteservice.h"
 #include "testsupportcore.h"
@@ -26,32 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Everything a raw socket receives until the peer closes or `ms` pass.
-QByteArray readUntilClosed(QTcpSocket &socket, int ms = 5000)
-{
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < ms) {
-        QTest::qWait(10); // the server runs in this thread
-        data += socket.readAll();
-    }
-    return data + socket.readAll();
-}
 
 // Reads until `count` complete answers (head and Content-Length body) are in.
 QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
@@ -178,10 +153,8 @@ private slots:
     void init();
     void cleanup();
 
-    void malformedFramingIsRefused_data();
-    void malformedFramingIsRefused();
-    void wellFramedBodiesRun_data();
-    void wellFramedBodiesRun();
+    void framingDecidesTheAnswer_data();
+    void framingDecidesTheAnswer();
     void authorizationSchemeIgnoresCase_data();
     void authorizationSchemeIgnoresCase();
     void answersFollowTheRequestsVersion_data();
@@ -195,6 +168,7 @@ private slots:
 
 private:
     QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
+    std::unique_ptr<QTcpSocket> connectRaw() const;
     void storm(int changes);
 
     FakeRemoteTarget *target = nullptr;
@@ -225,76 +199,75 @@ void TestRemoteLimits::cleanup()
     delete target;
 }
 
-void TestRemoteLimits::malformedFramingIsRefused_data()
+std::unique_ptr<QTcpSocket> TestRemoteLimits::connectRaw() const
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(2000))
+        qWarning("no connection to port %d", port);
+    return socket;
+}
+
+void TestRemoteLimits::framingDecidesTheAnswer_data()
 {
     QTest::addColumn<QByteArray>("headers"); // after the request line and the key
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
 
+    const QByteArray chunked("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("by length") << QByteArray("Content-Length: 11\r\n") << QByteArray("hello world")
+                               << 200;
+    QTest::newRow("the same length twice")
+        << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << QByteArray("hello world")
+        << 200;
+    QTest::newRow("chunked") << chunked << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+                             << 200;
     QTest::newRow("two different lengths")
-        << QByteArray("Content-Length: 5\r\nContent-Length: 7\r\n") << QByteArray("hello, w");
-    QTest::newRow("negative length") << QByteArray("Content-Length: -5\r\n") << QByteArray();
-    QTest::newRow("words for a length") << QByteArray("Content-Length: five\r\n") << QByteArray();
-    QTest::newRow("length and chunked")
-        << QByteArray("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n")
-        << QByteArray("5\r\nhello\r\n0\r\n\r\n");
-    QTest::newRow("chunk longer than its size") << QByteArray("Transfer-Encoding: chunked\r\n")
-                                                << QByteArray("2\r\nhello world\r\n0\r\n\r\n");
+        << QByteArray("Content-Length: 5\r\nContent-Length: 7\r\n") << QByteArray("hello, w")
+        << 400;
+    QTest::newRow("negative length") << QByteArray("Content-Length: -5\r\n") << QByteArray() << 400;
+    QTest::newRow("words for a length")
+        << QByteArray("Content-Length: five\r\n") << QByteArray() << 400;
+    QTest::newRow("length and chunked") << QByteArray("Content-Length: 5\r\n") + chunked
+                                        << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("chunk longer than its size")
+        << chunked << QByteArray("2\r\nhello world\r\n0\r\n\r\n") << 400;
     QTest::newRow("bad chunk-size line")
-        << QByteArray("Transfer-Encoding: chunked\r\n") << QByteArray("x5\r\nhello\r\n0\r\n\r\n");
-    QTest::newRow("gzip coding") << QByteArray("Transfer-Encoding: gzip\r\n")
-                                 << QByteArray("hello");
+        << chunked << QByteArray("x5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("gzip coding") << QByteArray("Transfer-Encoding: gzip\r\n") << QByteArray("hello")
+                                 << 400;
     QTest::newRow("smuggled after a chunked body")
-        << QByteArray("Transfer-Encoding: chunked\r\n")
-        << QByteArray("5\r\nhello\r\n0\r\nPOST /api/start HTTP/1.1\r\n\r\n");
+        << chunked << QByteArray("5\r\nhello\r\n0\r\nPOST /api/start HTTP/1.1\r\n\r\n") << 400;
 }
 
-// Refused with 400 before anything runs, and the connection closes: what
-// follows would otherwise be read as a request of its own.
-void TestRemoteLimits::malformedFramingIsRefused()
+// A well-framed body runs and the connection stays; an ambiguous one is
+// refused with 400 before anything runs, and the connection closes: what
+// follows it (here a START) would otherwise be read as a request of its own.
+void TestRemoteLimits::framingDecidesTheAnswer()
 {
     QFETCH(QByteArray, headers);
     QFETCH(QByteArray, body);
+    QFETCH(int, status);
 
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(socket.waitForConnected(2000));
-    socket.write("POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" +
-                 body + "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
-    const QByteArray answer = readUntilClosed(socket);
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    const QByteArray message =
+        "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" + body;
+    if (status == 200) {
+        socket->write(message);
+        const QByteArray answer = readAnswers(*socket, 1);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        QCOMPARE(target->calls, QStringList{QStringLiteral("message hello world")});
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        return;
+    }
+    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    const QByteArray answer = readUntilClosed(*socket);
     QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
     QVERIFY(answer.contains("Connection: close"));
     QVERIFY(answer.contains("application/json"));
     QCOMPARE(answer.count("HTTP/1.1"), 1);
-    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QVERIFY2(target->calls.isEmpty(), qPrintable(target->calls.join(u',')));
-}
-
-void TestRemoteLimits::wellFramedBodiesRun_data()
-{
-    QTest::addColumn<QByteArray>("headers");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("by length") << QByteArray("Content-Length: 11\r\n") << QByteArray("hello world");
-    QTest::newRow("the same length twice")
-        << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << QByteArray("hello world");
-    QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked\r\n")
-                             << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
-}
-
-void TestRemoteLimits::wellFramedBodiesRun()
-{
-    QFETCH(QByteArray, headers);
-    QFETCH(QByteArray, body);
-
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(socket.waitForConnected(2000));
-    socket.write("POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" +
-                 body);
-    const QByteArray answer = readAnswers(socket, 1);
-    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
-    QCOMPARE(target->calls, QStringList{QStringLiteral("message hello world")});
-    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 void TestRemoteLimits::authorizationSchemeIgnoresCase_data()
@@ -313,12 +286,10 @@ void TestRemoteLimits::authorizationSchemeIgnoresCase()
     QFETCH(QByteArray, scheme);
     QFETCH(int, status);
 
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(socket.waitForConnected(2000));
-    socket.write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: " + scheme + ' ' +
-                 key.toUtf8() + "\r\n\r\n");
-    const QByteArray answer = readAnswers(socket, 1);
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    socket->write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: " + scheme + ' ' +
+                  key.toUtf8() + "\r\n\r\n");
+    const QByteArray answer = readAnswers(*socket, 1);
     QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))),
              answer.constData());
     QCOMPARE(target->calls.size(), status == 200 ? 1 : 0);
