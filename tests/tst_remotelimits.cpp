@@ -446,7 +446,13 @@ void TestRemoteLimits::silentClientsStayBounded()
     QTRY_COMPARE(heardCount, 1);
     QTRY_COMPARE(service->httpServer()->webSocketCount(), 9);
 
+    // Closing stalled clients is checked on its own below; here they stay.
+    service->httpServer()->setStallTimeout(3'600'000);
+#ifndef __SANITIZE_ADDRESS__
     const int changes = 30000;
+#else
+    const int changes = 5000; // memory is not measured there, order is
+#endif
     const qint64 before = residentKiB();
     storm(changes);
     const qint64 grown = residentKiB() - before;
@@ -499,7 +505,7 @@ void TestRemoteLimits::stalledClientIsClosed()
     reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2").arg(port).arg(key)));
     QTRY_COMPARE(service->httpServer()->webSocketCount(), 2);
 
-    storm(30000); // fills the silent client's buffers far beyond the bound
+    storm(8000); // about 8 MB: fills the silent client's buffers far beyond the bound
     // The stall time is shortened only now: during the storm the reader in
     // this same thread falls behind too, for as long as the storm lasts.
     service->httpServer()->setStallTimeout(300);
