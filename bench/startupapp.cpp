@@ -8,7 +8,7 @@
 // output.png), the wall clock painted over in magenta since it never looks
 // the same twice, so that two builds' pictures can be compared pixel for
 // pixel; and the control window's widgets in their keyboard focus order
-// with their places (widgets.txt).
+// with their places and visibility (widgets.txt).
 
 #include "appsettings.h"
 #include "controlwindow.h"
@@ -44,7 +44,7 @@ bool saveFirstPictures(const QDir &dir, QWidget &control, QWidget &output)
     do {
         const auto *button = qobject_cast<QAbstractButton *>(w);
         const QRect place(w->mapTo(&control, QPoint()), w->size());
-        list.write(QStringLiteral("%1 %2 %3 %4,%5 %6x%7 %8\n")
+        list.write(QStringLiteral("%1 %2 %3 %4,%5 %6x%7 %8 %9\n")
                        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
                             button ? button->text() : QString())
                        .arg(place.x())
@@ -52,6 +52,7 @@ bool saveFirstPictures(const QDir &dir, QWidget &control, QWidget &output)
                        .arg(place.width())
                        .arg(place.height())
                        .arg(int(w->focusPolicy()))
+                       .arg(w->isVisible() ? QLatin1String("shown") : QLatin1String("hidden"))
                        .toUtf8());
         w = w->nextInFocusChain();
     } while (w != &control);

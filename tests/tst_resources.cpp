@@ -23,6 +23,8 @@ class TestResources : public QObject
 
 private slots:
     void logoIsSquareAndTransparent();
+    void headerLogoIsTheLogoScaled_data();
+    void headerLogoIsTheLogoScaled();
     void windowIconHasEverySize();
     void icoHoldsEverySizeAsPng();
 };
@@ -36,6 +38,25 @@ void TestResources::logoIsSquareAndTransparent()
     for (const QPoint corner : {QPoint(0, 0), QPoint(645, 0), QPoint(0, 645), QPoint(645, 645)})
         QCOMPARE(qAlpha(logo.pixel(corner)), 0);
     QCOMPARE(qAlpha(logo.pixel(323, 323)), 255);
+}
+
+void TestResources::headerLogoIsTheLogoScaled_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("header") << 28;
+    QTest::newRow("header, twice the density") << 56;
+}
+
+// The header's copies look exactly like the full logo drawn at their size.
+void TestResources::headerLogoIsTheLogoScaled()
+{
+    QFETCH(int, size);
+    const QSize pixels(size, size);
+    const QImage copy(QStringLiteral(":/assets/tessarin-header-%1.png").arg(size));
+    QCOMPARE(copy.size(), pixels);
+    const QImage drawn = QIcon(logoPath).pixmap(pixels).toImage();
+    QCOMPARE(copy.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestResources::windowIconHasEverySize()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the logo and the window-system icons from the SVG sources in
 # resources/art. The PNGs and the .ico are committed, so only changing the
-# art needs this: rsvg-convert (Debian: librsvg2-bin) and python3.
+# art needs this: rsvg-convert (Debian: librsvg2-bin), python3 and a build.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +13,16 @@ mkdir -p "$root/resources/assets" "$icons"
 
 rsvg-convert -w 646 -h 646 "$art/tessarin-mark.svg" \
     -o "$root/resources/assets/TESSARIN LOGO DESKTOP NO BACKGROUND.png"
+
+# The control window's header draws the logo at 28 px (56 on a screen of
+# twice the density): copies at those sizes, scaled as Qt's icons scale the
+# full logo, so that the header need not decode all of it. Needs a build of
+# the tools (build/tools/tessarin-scale-logo).
+for n in 28 56; do
+    QT_QPA_PLATFORM=offscreen "$root/build/tools/tessarin-scale-logo" \
+        "$root/resources/assets/TESSARIN LOGO DESKTOP NO BACKGROUND.png" "$n" \
+        "$root/resources/assets/tessarin-header-$n.png"
+done
 
 for n in "${sizes[@]}"; do
     # The full drawing turns to mush at 16 pixels; that size has its own.

@@ -67,7 +67,7 @@ private slots:
 private:
     void buildUi();
     QLayout *buildTitleRow();
-    QWidget *buildPanel();
+    void buildPanel(QWidget *panel);
     QLayout *buildOutputRow();
     void connectPanel();
     void setupShortcuts();

@@ -25,7 +25,11 @@
 
 namespace {
 
-const char kLogoResource[] = ":/assets/TESSARIN LOGO DESKTOP NO BACKGROUND.png";
+// The logo made at the header's size and twice that (tools/make-icons.sh):
+// decoding the 646 px logo for a 28 px icon cost more than the rest of the
+// header.
+const char kHeaderLogoResource[] = ":/assets/tessarin-header-%1.png";
+constexpr int kHeaderLogoSize = 28;
 
 const char kTitleStyle[] =
     "QPushButton#appTitle { background:none; border:none; color:#e8e8e8;  font-size:18px; "
@@ -151,9 +155,12 @@ QString presetItemText(int seconds)
     return QStringLiteral("%1 min").arg(m);
 }
 
+// Each widget is made in its final place: a styled tree moved under a new
+// parent is styled again, widget by widget, under the application sheet.
 void ControlWindow::buildUi()
 {
     auto *central = new QWidget;
+    setCentralWidget(central);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(12, 6, 12, 6);
     column->setSpacing(5);
@@ -168,18 +175,19 @@ void ControlWindow::buildUi()
     column->addWidget(timerPreview);
 
     auto *scroll = new QScrollArea;
+    column->addWidget(scroll, 1);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QLatin1String(kScrollAreaStyle));
-    scroll->setWidget(buildPanel());
-    column->addWidget(scroll, 1);
+    auto *panel = new QWidget;
+    scroll->setWidget(panel);
+    buildPanel(panel);
 
     column->addWidget(makeSeparator());
     column->addLayout(buildOutputRow());
 
-    setCentralWidget(central);
     statusBar()->hide();
     connectPanel();
 }
@@ -187,8 +195,11 @@ void ControlWindow::buildUi()
 QLayout *ControlWindow::buildTitleRow()
 {
     titleBtn = makeButton(QStringLiteral("  TESSARIN"), "appTitle");
-    titleBtn->setIcon(QIcon(QLatin1String(kLogoResource)));
-    titleBtn->setIconSize(QSize(28, 28));
+    QIcon logo;
+    for (const int size : {kHeaderLogoSize, 2 * kHeaderLogoSize})
+        logo.addFile(QString::fromLatin1(kHeaderLogoResource).arg(size), QSize(size, size));
+    titleBtn->setIcon(logo);
+    titleBtn->setIconSize(QSize(kHeaderLogoSize, kHeaderLogoSize));
     titleBtn->setStyleSheet(QLatin1String(kTitleStyle));
 
     settingsBtn = makeButton(QStringLiteral("\u2699"), "settingsBtn");
@@ -203,9 +214,8 @@ QLayout *ControlWindow::buildTitleRow()
     return row;
 }
 
-QWidget *ControlWindow::buildPanel()
+void ControlWindow::buildPanel(QWidget *panel)
 {
-    auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("controlPanel"));
     panel->setStyleSheet(QLatin1String(kPanelStyle));
     auto *col = new QVBoxLayout(panel);
@@ -289,7 +299,6 @@ QWidget *ControlWindow::buildPanel()
     col->addLayout(makeRow({soundFileLabel, browseBtn, testBtn}));
 
     col->addStretch();
-    return panel;
 }
 
 QLayout *ControlWindow::buildOutputRow()
