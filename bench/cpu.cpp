@@ -194,7 +194,7 @@ const QList<Goal> goals{
     {QStringLiteral("both"), QStringLiteral("countdown, view Both"), 1.0},
     {QStringLiteral("timer"), QStringLiteral("countdown, view Timer"), 0}, // for reference
     {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.3},
-    {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.3},
+    {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.0},
 };
 
 int main(int argc, char **argv)

@@ -242,8 +242,8 @@ int main(int argc, char **argv)
 
     printTitle(QStringLiteral("P3 preview refresh, ms"));
     table.print();
-    printLine(QStringLiteral("ratio to floor (worst scene, median): %1; goal median <= 5 ms: %2")
-                  .arg(ratio(worstMedian / floor.median), verdict(worstMedian <= 5)));
+    printLine(QStringLiteral("ratio to floor (worst scene, median): %1; goal median <= 2 ms: %2")
+                  .arg(ratio(worstMedian / floor.median), verdict(worstMedian <= 2)));
     printTitle(QStringLiteral("P3 look: the preview against grab() + smooth scaling"));
     looks.print();
     return 0;
