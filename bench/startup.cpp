@@ -115,7 +115,7 @@ int main(int argc, char **argv)
     // One of each first, unmeasured, so that both start from a warm disk cache.
     runOnce(program);
     runOnce(floor);
-    QList<double> programMs, floorMs, programMiB, floorMiB;
+    QList<double> programMs, floorMs, programMiB, floorMiB, ratios;
     for (int i = 0; i < runs; ++i) {
         for (const bool isProgram : {true, false}) {
             const Run r = runOnce(isProgram ? program : floor);
@@ -126,6 +126,9 @@ int main(int argc, char **argv)
             (isProgram ? programMs : floorMs).append(r.shownMs);
             (isProgram ? programMiB : floorMiB).append(r.peakMiB);
         }
+        // Each round's program and floor ran one after the other, under
+        // about the same load.
+        ratios.append(programMs.last() / floorMs.last());
     }
 
     const Stats pt = stats(programMs), ft = stats(floorMs);
@@ -133,15 +136,18 @@ int main(int argc, char **argv)
     printTitle(
         QStringLiteral("P4 start-up to both windows painted, and peak RSS (%1 runs)").arg(runs));
     Table table({QStringLiteral("process"), QStringLiteral("time median ms"),
-                 QStringLiteral("time max ms"), QStringLiteral("peak RSS median MiB"),
-                 QStringLiteral("peak RSS max MiB")});
-    table.addRow({QStringLiteral("program start-up"), ms(pt.median, 1), ms(pt.max, 1),
-                  ms(pm.median, 1), ms(pm.max, 1)});
+                 QStringLiteral("time min ms"), QStringLiteral("time max ms"),
+                 QStringLiteral("peak RSS median MiB"), QStringLiteral("peak RSS max MiB")});
+    table.addRow({QStringLiteral("program start-up"), ms(pt.median, 1), ms(pt.min, 1),
+                  ms(pt.max, 1), ms(pm.median, 1), ms(pm.max, 1)});
     table.addRow({QStringLiteral("floor: bare Widgets, two windows"), ms(ft.median, 1),
-                  ms(ft.max, 1), ms(fm.median, 1), ms(fm.max, 1)});
+                  ms(ft.min, 1), ms(ft.max, 1), ms(fm.median, 1), ms(fm.max, 1)});
     table.print();
     const double timeRatio = pt.median / ft.median;
     const double memoryRatio = pm.median / fm.median;
+    const Stats perRound = stats(ratios);
+    printLine(QStringLiteral("time ratio per round: median %1, from %2 to %3")
+                  .arg(ratio(perRound.median), ratio(perRound.min), ratio(perRound.max)));
     printLine(QStringLiteral("ratio to floor: time %1, memory %2; goal <= 1.50x each: %3, %4")
                   .arg(ratio(timeRatio), ratio(memoryRatio), verdict(timeRatio <= 1.5),
                        verdict(memoryRatio <= 1.5)));

@@ -4,7 +4,8 @@
 #   full:    P1 10 min idle and 10 min loaded, P2 5 rounds of 30 s per state
 #            offscreen and in an Xvfb, P3-P5 (about 45 minutes)
 #   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 10 s offscreen,
-#            fewer repeats (under 6 minutes)
+#            fewer repeats, one round of the remote and OSC benchmarks
+#            (under 6 minutes once built, on two cores too)
 # Every benchmark uses an empty settings store of its own and the offscreen
 # platform (P2 also an X server of its own); none reaches the network. Where
 # user namespaces are available the run is also put in a network namespace of
@@ -17,10 +18,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$root/build/bench"
 
 quick=false
+# Most of a quick run is wall-clock time the benchmarks wait by design
+# (ticks, rounds of S seconds), so it takes as long on two cores as on many.
 if [ "${1:-}" = "--quick" ]; then
     quick=true minutes=1 seconds=10 rounds=3 refreshes=50 runs=5 repeats=5
+    remote=(--rounds 1 --seconds 3) osc=(--commands 300 --seconds 5 --rounds 1)
 else
     minutes=10 seconds=30 rounds=5 refreshes=200 runs=15 repeats=10
+    remote=(--rounds 15) osc=(--seconds 30)
 fi
 
 isolate=()
@@ -63,5 +68,5 @@ run_loopback() {
         "$@" 2>/dev/null
     fi
 }
-run_loopback "$bin/tessarin-bench-remote" --rounds "$runs"
-run_loopback "$bin/tessarin-bench-osc" --seconds "$seconds"
+run_loopback "$bin/tessarin-bench-remote" "${remote[@]}"
+run_loopback "$bin/tessarin-bench-osc" "${osc[@]}"
