@@ -7,6 +7,7 @@
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "savereporter.h"
+#include "showkeyfilter.h"
 #include "showrecorder.h"
 #include "showstate.h"
 #include "stagescreens.h"
@@ -144,11 +145,14 @@ bool ControlWindow::confirmQuit()
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"),
                     QLatin1String(kQuitQuestion), QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("quitQuestion"));
+    // Space here presses the focused Cancel; it does not pause the show.
+    box.setProperty(ShowKeyFilter::kOwnKeys, true);
     QPushButton *quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     // Return or Space mid-show keeps the show running.
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    cancel->setFocus();
     box.exec();
     return box.clickedButton() == quit;
 }
