@@ -159,7 +159,7 @@ QWidget *SettingsDialog::buildShortcutsTab()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setMinimumHeight(150);
+        scroll->setMinimumHeight(100);
         layout->addWidget(scroll, 1);
     }
     showClashes();
