@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QScreen>
+#include <QTabWidget>
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
@@ -83,6 +86,8 @@ private slots:
     void badColourDrawsTheDefault();
     void backgroundIsServedDecodedAndBounded();
     void extraKeyRowsFollowTheFive();
+    void previewStepsAsideForDialogs();
+    void stageTabNamesTheControlScreen();
 };
 
 void TestStage::init()
@@ -424,6 +429,58 @@ void TestStage::extraKeyRowsFollowTheFive()
     QVERIFY(names.contains(QStringLiteral("also used by View Clock")));
     QVERIFY(names.contains(QStringLiteral("also used by Reset")));
     QCOMPARE(names.count(QStringLiteral("(none)")), 16);
+}
+
+// The always-on-top preview never covers the program's own boxes: it
+// steps aside while one is open and comes back after.
+void TestStage::previewStepsAsideForDialogs()
+{
+    ControlFixture f;
+    f.control->show();
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QWidget *window = previewWindow();
+    QVERIFY(window && window->isVisible());
+
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessarin"),
+                                QStringLiteral("A warning"), QMessageBox::Ok, f.control.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    QTRY_VERIFY(!window->isVisible());
+    box->accept();
+    QTRY_VERIFY(window->isVisible());
+}
+
+// Choosing the screen the control window is on says so; Automatic does not.
+void TestStage::stageTabNamesTheControlScreen()
+{
+    ControlFixture f;
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    StageSettings chosen;
+    chosen.screenName = f.control->screen()->name();
+    chosen.save();
+
+    SettingsDialog dialog(&f.settings, f.control.get());
+    dialog.show();
+    auto *tabs = dialog.findChild<QTabWidget *>();
+    tabs->setCurrentIndex(tabs->count() - 1);
+    auto *box = dialog.findChild<QComboBox *>(QStringLiteral("outputScreen"));
+    auto *note = dialog.findChild<QLabel *>(QStringLiteral("sameScreenNote"));
+    QVERIFY(box && note);
+    QCOMPARE(box->itemText(0), QStringLiteral("Automatic"));
+    QVERIFY(box->currentText().startsWith(chosen.screenName));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("The control window is on this screen"));
+    box->setCurrentIndex(0);
+    QVERIFY(!note->isVisible());
+
+    // OK stores Automatic again.
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "accept"));
+    StageSettings stored;
+    stored.load();
+    QVERIFY(stored.isAutomatic());
 }
 
 TESSARIN_TEST_MAIN(TestStage)
