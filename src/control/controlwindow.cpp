@@ -265,6 +265,9 @@ void ControlWindow::followOutputBlink()
 
 void ControlWindow::onStateChanged(bool running)
 {
+    // A start holds the count as of now until the first tick.
+    if (running)
+        lastTickAt = QDateTime::currentMSecsSinceEpoch();
     startBtn->setEnabled(!running);
     pauseBtn->setEnabled(running);
     if (!running)
