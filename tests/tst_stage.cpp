@@ -15,19 +15,18 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QScreen>
-#include <QTabWidget>
 #include <QDateTime>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
-
 
 // The stage's blink timer expiring.
 void stageBlinkStep(OutputWindow *output)

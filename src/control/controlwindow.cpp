@@ -9,8 +9,8 @@
 #include "remoteservice.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
-#include "showrecorder.h"
 #include "showkeyfilter.h"
+#include "showrecorder.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 

@@ -24,8 +24,10 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"fullScreenOutput", "Full Screen Output",
          [](ControlWindow *w) { w->toggleOutputFullScreen(); }},
         {"clearMessage", "Clear Message", [](ControlWindow *w) { w->onClearMessage(); }},
-        {"viewTimer", "View Timer", [](ControlWindow *w) { w->onViewChanged(OutputWindow::Timer); }},
-        {"viewClock", "View Clock", [](ControlWindow *w) { w->onViewChanged(OutputWindow::Clock); }},
+        {"viewTimer", "View Timer",
+         [](ControlWindow *w) { w->onViewChanged(OutputWindow::Timer); }},
+        {"viewClock", "View Clock",
+         [](ControlWindow *w) { w->onViewChanged(OutputWindow::Clock); }},
         {"viewBoth", "View Both", [](ControlWindow *w) { w->onViewChanged(OutputWindow::Both); }},
         {"preset1", "Preset 1", preset(1)},
         {"preset2", "Preset 2", preset(2)},
@@ -37,7 +39,8 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"preset8", "Preset 8", preset(8)},
         {"preset9", "Preset 9", preset(9)},
         {"plus10Seconds", "+10 Seconds", [](ControlWindow *w) { w->engine->addSeconds(10); }},
-        {"minus10Seconds", "\u221210 Seconds", [](ControlWindow *w) { w->engine->addSeconds(-10); }},
+        {"minus10Seconds", "\u221210 Seconds",
+         [](ControlWindow *w) { w->engine->addSeconds(-10); }},
     };
     return table;
 }

@@ -22,8 +22,7 @@
 
 namespace {
 
-const char kNoticeStyle[] =
-    "background-color:#111;color:#ffffff;font-size:40px;font-weight:bold;";
+const char kNoticeStyle[] = "background-color:#111;color:#ffffff;font-size:40px;font-weight:bold;";
 
 // What lies under the output in its preview, and what render() draws of
 // it. On a colour the window fills its own background while it renders;

@@ -142,8 +142,8 @@ bool ControlWindow::confirmQuit()
 {
     if (!engine->isRunning() || !stage.askBeforeQuit)
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"),
-                    QLatin1String(kQuitQuestion), QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"), QLatin1String(kQuitQuestion),
+                    QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("quitQuestion"));
     // Space here presses the focused Cancel; it does not pause the show.
     box.setProperty(ShowKeyFilter::kOwnKeys, true);

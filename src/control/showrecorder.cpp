@@ -18,8 +18,7 @@ void ShowRecorder::noteChange()
     if (finished || pending.isActive())
         return;
     // Coalesced within the event-loop turn, and spaced a second apart.
-    const qint64 wait =
-        hasWritten ? std::max<qint64>(0, kMinIntervalMs - sinceWrite.elapsed()) : 0;
+    const qint64 wait = hasWritten ? std::max<qint64>(0, kMinIntervalMs - sinceWrite.elapsed()) : 0;
     pending.start(int(wait));
 }
 

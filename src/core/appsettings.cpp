@@ -270,15 +270,14 @@ AppSettings::SaveResult AppSettings::save() const
 
     for (const Entry &entry : kEntries) {
         const QString key = QLatin1String(entry.key);
-        std::visit(Overloaded{
-                       [&](bool AppSettings::*f) { store.setValue(key, this->*f); },
-                       [&](const ClampedInt &c) { store.setValue(key, this->*(c.field)); },
-                       [&](QColor AppSettings::*f) {
-                           store.setValue(key, colorOrDefault(f).name());
-                       },
-                       [&](QString AppSettings::*f) { store.setValue(key, this->*f); },
-                   },
-                   entry.field);
+        std::visit(
+            Overloaded{
+                [&](bool AppSettings::*f) { store.setValue(key, this->*f); },
+                [&](const ClampedInt &c) { store.setValue(key, this->*(c.field)); },
+                [&](QColor AppSettings::*f) { store.setValue(key, colorOrDefault(f).name()); },
+                [&](QString AppSettings::*f) { store.setValue(key, this->*f); },
+            },
+            entry.field);
     }
 
     store.beginWriteArray(QLatin1String(kPresetsArray));

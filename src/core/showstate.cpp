@@ -64,8 +64,8 @@ std::optional<ShowState> fromJson(const QJsonObject &o)
         return d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
     };
     if (o.value(QLatin1String("format")).toInt() != kFormat ||
-        !o.value(QLatin1String("message")).isString() ||
-        !inInt(number("duration").toDouble()) || !inInt(number("remaining").toDouble()))
+        !o.value(QLatin1String("message")).isString() || !inInt(number("duration").toDouble()) ||
+        !inInt(number("remaining").toDouble()))
         return std::nullopt;
     ShowState s;
     s.finished = o.value(QLatin1String("finished")).toBool();

@@ -47,7 +47,10 @@ QScreen *StageScreens::chosen(const StageSettings &settings)
 QString StageScreens::label(const QScreen *screen)
 {
     const QSize size = screen->size();
-    return QStringLiteral("%1 (%2 \u00D7 %3)").arg(screen->name()).arg(size.width()).arg(size.height());
+    return QStringLiteral("%1 (%2 \u00D7 %3)")
+        .arg(screen->name())
+        .arg(size.width())
+        .arg(size.height());
 }
 
 void StageScreens::choose(StageSettings &settings, const QScreen *screen)

@@ -4,13 +4,13 @@
 #include "readoutlabel.h"
 #include "repaintguard.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QContextMenuEvent>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -211,7 +211,8 @@ void OutputWindow::refreshSettings()
     updateBackground();
     // The clock's size is fitted to the text its pattern gives now; in the
     // Timer view the label keeps its old text until it is shown.
-    fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx, clockText());
+    fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
+               clockText());
     renderMessage();
     renderTimer();
     updateProgress();
@@ -252,7 +253,8 @@ void OutputWindow::tickBlink()
         renderTimer();
     } else {
         timerLabel->changeLine([this] {
-            fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx, timerLabel->text());
+            fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx,
+                       timerLabel->text());
             // On a plain colour the dark phase is invisible: nothing to paint.
             timerLabel->setTextVisible(!background.isNull());
         });

@@ -118,7 +118,8 @@ void OutputWindow::renderClock()
 void OutputWindow::renderMessage()
 {
     const int half = (messagePx + 1) / 2;
-    applyFitted(messageLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor), messagePx, messageText, half);
+    applyFitted(messageLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
+                messagePx, messageText, half);
     const int width = textWidth();
     const QFontMetricsF metrics(messageLabel->font());
     if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)

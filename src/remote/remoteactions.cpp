@@ -193,7 +193,8 @@ Result runBlackout(RemoteTarget *t, const QVariantMap &params, bool apply)
     std::optional<bool> on;
     if (value.typeId() == QMetaType::Bool) {
         on = value.toBool();
-    } else if (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("toggle")) {
+    } else if (value.typeId() == QMetaType::QString &&
+               value.toString() == QLatin1String("toggle")) {
         on = !t->state().blackout;
     } else if (const std::optional<qint64> n = wholeNumber(value); n && (*n == 0 || *n == 1)) {
         on = *n == 1;

@@ -20,7 +20,7 @@ struct RemoteState
     QString view;    // "timer" | "clock" | "both"
     bool outputVisible = false;
     bool blackout = false; // the stage shows plain black
-    QString clock; // the output's clock text
+    QString clock;         // the output's clock text
 
     struct Look
     {

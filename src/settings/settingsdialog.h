@@ -38,8 +38,7 @@ class SettingsDialog final : public QDialog
 public:
     // `extraKeys`: the actions that may get a show key beyond the five, in
     // the order of their rows below them.
-    SettingsDialog(AppSettings *settings, QWidget *parent,
-                   const QList<ShowKeyRow> &extraKeys = {});
+    SettingsDialog(AppSettings *settings, QWidget *parent, const QList<ShowKeyRow> &extraKeys = {});
     ~SettingsDialog() override;
 
     // Shows what the remote control reports on the Remote tab, live.

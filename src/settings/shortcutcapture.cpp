@@ -284,9 +284,8 @@ void SettingsDialog::writeShortcuts()
         return;
     ShowKeyBindings extra;
     for (int i = 0; i < extraKeyRows.size(); ++i)
-        extra.setKey(extraKeyRows.at(i).id,
-                     keySequences[std::size_t(kShortcutCount + i)].toString(
-                         QKeySequence::PortableText));
+        extra.setKey(extraKeyRows.at(i).id, keySequences[std::size_t(kShortcutCount + i)].toString(
+                                                QKeySequence::PortableText));
     extra.save();
 }
 
