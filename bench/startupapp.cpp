@@ -1,6 +1,7 @@
-// The program's start-up as its entry point runs it, without the update
-// check it schedules for later, ended as soon as both windows have been
-// painted. Run by tessarin-bench-startup.
+// The program's start-up as its entry point runs it (a show left unfinished
+// taken up, the show recorded, remote control set up as the settings say),
+// without the update check it schedules for later, ended as soon as both
+// windows have been painted. Run by tessarin-bench-startup.
 //
 //   tessarin-bench-startup-app [--save DIR]
 //
@@ -11,10 +12,14 @@
 // with their places and visibility (widgets.txt).
 
 #include "appsettings.h"
+#include "controlremote.h"
 #include "controlwindow.h"
 #include "firstpaintwatch.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
+#include "remoteservice.h"
+#include "remotesettings.h"
+#include "showstate.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -24,6 +29,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
+
+#include <optional>
 
 namespace {
 
@@ -69,7 +76,10 @@ int main(int argc, char **argv)
     PlatformSetup::identifyApplication();
 
     AppSettings settings;
-    settings.load();
+    const AppSettings::LoadResult loaded = settings.load();
+    std::optional<ShowState> previous = ShowStateFile::read();
+    if (previous && previous->finished)
+        previous.reset();
 
     TimerEngine engine;
     engine.setDuration(settings.defaultDuration);
@@ -78,7 +88,18 @@ int main(int argc, char **argv)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     const FirstPaintWatch watch({&control, &output});
-    WindowStartup::run(settings, engine, output, control);
+    WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
+    if (previous)
+        control.resumeShow(*previous);
+    control.startRecording();
+    control.reportStartNotice(loaded.notice);
+
+    ControlRemote remoteTarget(&control);
+    RemoteService remote(&remoteTarget);
+    RemoteSettings remoteSettings;
+    remoteSettings.load();
+    remote.apply(remoteSettings);
+    control.setRemoteService(&remote);
 
     const int result = app.exec();
     if (argc == 3 && qstrcmp(argv[1], "--save") == 0 &&
