@@ -62,6 +62,7 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     connect(&clockTimer, &QTimer::timeout, this, &OutputWindow::tickClock);
     clockTimer.start(clockIntervalMs);
     connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
+    setupMessage();
 
     refreshSettings();
     setViewMode(viewMode);
@@ -79,6 +80,8 @@ void OutputWindow::buildUi()
     messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
     messageLabel->setWordWrap(false);
     messageLabel->setAlignment(Qt::AlignCenter);
+    // Its lines are never squeezed: the fit has made room for them.
+    messageLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     progressBar = new QProgressBar;
     progressBar->setObjectName(QStringLiteral("outputProgressBar"));
@@ -89,6 +92,9 @@ void OutputWindow::buildUi()
 
     auto *container = new QWidget;
     container->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    // In a window too short for all, the readouts give way: the message's
+    // lines were fitted to the window's height.
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *readouts = new QVBoxLayout(container);
     readouts->setContentsMargins(0, 0, 0, 0);
     readouts->setSpacing(0);
@@ -137,6 +143,9 @@ void OutputWindow::setMessage(const QString &text)
 {
     ++changes;
     messageText = text;
+    // A new message starts plain; a flash is asked for on its own.
+    flashTimer.stop();
+    flashPhase = 0;
     renderMessage();
     emit contentChanged();
 }
@@ -145,6 +154,8 @@ void OutputWindow::clearMessage()
 {
     ++changes;
     messageText.clear();
+    flashTimer.stop();
+    flashPhase = 0;
     renderMessage();
     emit contentChanged();
 }

@@ -1,0 +1,102 @@
+// The output window's message, set over up to three lines by
+// MessageLayout, and its flash.
+
+#include "outputwindow.h"
+
+#include "appsettings.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString messageStyle =
+    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
+// The flash's lit phase: the message's colours swapped.
+const QString invertedStyle = QStringLiteral("color:%1;font-size:%2px;background-color:%3;");
+
+constexpr int kFlashStepMs = 300;
+// Inverted at the odd steps: three times, and plain again at the last.
+constexpr int kFlashSteps = 6;
+// The gap between the message and the bar.
+constexpr int kBarGap = 8;
+
+} // namespace
+
+void OutputWindow::setupMessage()
+{
+    flashTimer.setInterval(kFlashStepMs);
+    connect(&flashTimer, &QTimer::timeout, this, &OutputWindow::tickFlash);
+}
+
+// Wrapped over up to three lines; smaller, down to half its size, only when
+// three lines are not enough; cut with an ellipsis only past that.
+void OutputWindow::renderMessage()
+{
+    const MessageLayout::Result &fit = fitMessage();
+    const QString sheet = messageInverted()
+                              ? invertedStyle.arg(settings->bgColor.name())
+                                    .arg(fit.px)
+                                    .arg(settings->messageColor.name())
+                              : messageStyle.arg(settings->messageColor.name()).arg(fit.px);
+    applyStyle(messageLabel, sheet);
+    // A first sheet may change the family the fit was measured in.
+    if (messageLabel->font().family() != messageQuestion.family ||
+        messageLabel->font().weight() != messageQuestion.weight) {
+        renderMessage();
+        return;
+    }
+    // A plain-text label draws every line in the direction of its whole
+    // text, as the field does: mixed-direction text reads the same in both.
+    messageLabel->setText(fit.lines.join(QLatin1Char('\n')));
+}
+
+const MessageLayout::Result &OutputWindow::fitMessage()
+{
+    const QFont font = messageLabel->font();
+    const MessageQuestion question{messageText, font.family(), font.weight(),
+                                   messagePx,   textWidth(),   messageRoom()};
+    if (!(question == messageQuestion) || messageFit.px == 0) {
+        messageQuestion = question;
+        messageFit = MessageLayout::fit(messageText, font, messagePx, (messagePx + 1) / 2,
+                                        question.width, question.room);
+    }
+    return messageFit;
+}
+
+// The height the message may take at most: the window's, less its margins,
+// the gap and the bar. The readouts shrink before the message is cut.
+int OutputWindow::messageRoom() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(1,
+                    height() - margins.top() - margins.bottom() - kBarGap - progressBar->height());
+}
+
+void OutputWindow::flashMessage()
+{
+    if (messageText.isEmpty())
+        return;
+    ++changes;
+    ++flashId;
+    flashPhase = 1;
+    flashTimer.start();
+    renderMessage();
+    emit contentChanged();
+}
+
+void OutputWindow::tickFlash()
+{
+    ++changes;
+    if (++flashPhase >= kFlashSteps) {
+        flashTimer.stop();
+        flashPhase = 0;
+        renderMessage();
+        emit contentChanged();
+        return;
+    }
+    renderMessage();
+}
