@@ -70,6 +70,7 @@ RemoteState ControlRemote::state() const
     s.look.timerSize = settings.timerFontSize;
     s.look.clockSize = settings.clockFontSize;
     s.look.messageSize = settings.messageFontSize;
+    s.look.messageFlash = output.messageFlash();
     s.look.clock24hr = settings.clock24hr;
     s.look.clockShowSeconds = settings.clockShowSeconds;
     const QString image = backgroundImagePath();
