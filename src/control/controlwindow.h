@@ -1,11 +1,14 @@
 #pragma once
 
+#include "readymessages.h"
+
 #include <QMainWindow>
 
 #include <memory>
 
 class AppSettings;
 class CuePlayer;
+class MessageField;
 class OutputWindow;
 class PaintTracker;
 class QCheckBox;
@@ -17,6 +20,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTimer;
+class QToolButton;
 class SaveReporter;
 class ShowKeyFilter;
 class RemoteService;
@@ -77,6 +81,13 @@ private:
     void appendPresetItem(int seconds);
     void showDurationInFields(int seconds);
 
+    // Stage messages beyond the field's own Push (controlwindowmessages.cpp).
+    void setupMessageField();
+    void pushStageMessage(const QString &text, bool flash);
+    void pushReadyMessage(int index, bool flash);
+    void flashStageMessage();
+    void applyReadyMessages(const ReadyMessages &messages);
+
     static QString formatTime(int seconds);
     void updateBlink(int seconds);
     void drawTimerPreview(int seconds);
@@ -115,6 +126,10 @@ private:
     QPushButton *viewClockBtn = nullptr;
     QPushButton *viewBothBtn = nullptr;
     QLineEdit *messageEdit = nullptr;
+    // Shown only while there are ready-made messages.
+    QToolButton *messageListBtn = nullptr;
+    MessageField *messageField = nullptr;
+    ReadyMessages readyMessages;
     QPushButton *outputToggleBtn = nullptr;
     CuePlayer *cuePlayer = nullptr;
     QLabel *soundFileLabel = nullptr;

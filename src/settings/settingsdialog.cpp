@@ -4,6 +4,8 @@
 #include "oscsettingsbox.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "readymessages.h"
+#include "readymessagespage.h"
 #include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
@@ -127,6 +129,11 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
     remote.load();
     remotePage->load(remote);
     tabs->addTab(remotePage, QStringLiteral("Remote"));
+    messagesPage = new ReadyMessagesPage;
+    ReadyMessages ready;
+    ready.load();
+    messagesPage->load(ready);
+    tabs->addTab(messagesPage, QStringLiteral("Messages"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -382,10 +389,14 @@ void SettingsDialog::accept()
     // Both groups live in one file: the show settings' save, written last,
     // reports for the file as it stands.
     remote.save();
+    ReadyMessages ready;
+    messagesPage->store(ready);
+    ready.save();
     const AppSettings::SaveResult saved = settings->save();
     if (!saved.ok)
         emit saveFailed(saved);
     emit settingsChanged();
     emit remoteSettingsChanged(remote);
+    emit readyMessagesChanged(ready);
     QDialog::accept();
 }

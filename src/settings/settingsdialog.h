@@ -13,6 +13,8 @@ class AppSettings;
 class RemoteService;
 class RemoteSettings;
 class RemoteSettingsPage;
+class ReadyMessages;
+class ReadyMessagesPage;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -47,6 +49,8 @@ signals:
     void saveFailed(const AppSettings::SaveResult &result);
     // OK saved the Remote tab's settings; the owner of the service applies them.
     void remoteSettingsChanged(const RemoteSettings &settings);
+    // OK saved the Messages tab's list.
+    void readyMessagesChanged(const ReadyMessages &messages);
 
 protected:
     bool event(QEvent *event) override;
@@ -87,6 +91,7 @@ private:
 
     AppSettings *settings;
     RemoteSettingsPage *remotePage = nullptr;
+    ReadyMessagesPage *messagesPage = nullptr;
 
     QRadioButton *clock24Radio = nullptr;
     QRadioButton *clock12Radio = nullptr;
