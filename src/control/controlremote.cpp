@@ -146,6 +146,21 @@ void ControlRemote::clearMessage()
     window->onClearMessage();
 }
 
+int ControlRemote::readyMessageCount() const
+{
+    return int(window->readyMessages.texts.size());
+}
+
+void ControlRemote::pushReadyMessage(int index)
+{
+    window->pushReadyMessage(index, false);
+}
+
+void ControlRemote::flashMessage()
+{
+    window->flashStageMessage();
+}
+
 void ControlRemote::setViewMode(int mode)
 {
     window->onViewChanged(mode);
