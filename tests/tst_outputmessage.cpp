@@ -144,10 +144,10 @@ void TestOutputMessage::wrapsThenShrinksThenElides_data()
     QTest::newRow("phone portrait, 12 words: cut")
         << QSize(390, 844) << 80 << words(12) << int(Cut);
     QTest::newRow("4k, 15 words") << QSize(3840, 2160) << 72 << words(15) << int(FullSize);
-    QTest::newRow("letterbox 1000x150, 25 words at 150")
-        << QSize(1000, 150) << 150 << words(25) << int(FullSize);
-    QTest::newRow("letterbox 1000x150, 100 words at 150")
-        << QSize(1000, 150) << 150 << words(100) << int(Cut);
+    QTest::newRow("letterbox 1000x150: the time leaves one line")
+        << QSize(1000, 150) << 150 << words(25) << int(Cut);
+    QTest::newRow("1280x720, 25 words at 150: cut at half size")
+        << QSize(1280, 720) << 150 << words(25) << int(Cut);
 }
 
 void TestOutputMessage::wrapsThenShrinksThenElides()

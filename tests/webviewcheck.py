@@ -421,7 +421,7 @@ class Run:
             "after the break, please take your seats",
             "W" * 60,
         ]
-        for text in texts:
+        for number, text in enumerate(texts):
             self.host.run("message", text=text)
             for width, height in [(1280, 720), (390, 844), (1920, 1080), (1000, 300)]:
                 answer = self.host.ask("stage", width=width, height=height)
@@ -439,7 +439,7 @@ class Run:
                     lines = content.split("\n")
                     return lines if len(lines) == expected else None
                 try:
-                    lines = wait_until(page_lines, "", timeout=3)
+                    lines = wait_until(page_lines, "")
                 except Failure:
                     raise Failure("%dx%d, %r: the stage shows %d lines, the page %r" % (
                         width, height, text[:20], expected, self.browser.eval(
@@ -448,7 +448,7 @@ class Run:
                       "at %dx%d: %s" % (width, height, self.browser.eval(OVERFLOW)))
                 if not lines[-1].endswith("\u2026") and " " in text:
                     check(" ".join(lines) == text, "the page cut a message that fits: %r" % lines)
-                self.shot("webview-message-%dx%d" % (width, height))
+                self.shot("webview-message-%d-%dx%d" % (number, width, height))
         self.browser.resize(1280, 720)
         self.host.run("message/clear")
 

@@ -136,6 +136,7 @@ void OutputWindow::setViewMode(int mode)
     default:
         break;
     }
+    renderMessage();
     emit contentChanged();
 }
 
@@ -200,8 +201,9 @@ void OutputWindow::refreshSettings()
     // The clock's size is fitted to the text its pattern gives now; in the
     // Timer view the label keeps its old text until it is shown.
     fitReadout(clockLabel, settings->clockColor, clockPx, clockText());
-    renderMessage();
+    // The message takes the room the readouts leave: it comes after them.
     renderTimer();
+    renderMessage();
     updateProgress();
     if (viewMode != Timer)
         renderClock();

@@ -4,6 +4,7 @@
 #include "outputwindow.h"
 
 #include "appsettings.h"
+#include "readoutlabel.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -68,12 +69,19 @@ const MessageLayout::Result &OutputWindow::fitMessage()
 }
 
 // The height the message may take at most: the window's, less its margins,
-// the gap and the bar. The readouts shrink before the message is cut.
+// the gap, the bar and the lines of the readouts it shows, each counted at
+// MessageLayout's line height (as the web view counts them). Where the time
+// leaves too little, the message is cut rather than the time.
 int OutputWindow::messageRoom() const
 {
     const QMargins margins = layout()->contentsMargins();
-    return std::max(1,
-                    height() - margins.top() - margins.bottom() - kBarGap - progressBar->height());
+    int room = height() - margins.top() - margins.bottom() - kBarGap - progressBar->height();
+    for (const QLabel *readout :
+         {static_cast<const QLabel *>(timerLabel), static_cast<const QLabel *>(clockLabel)}) {
+        if (readout->isVisibleTo(this))
+            room -= int(readout->font().pixelSize() * MessageLayout::kLineHeight);
+    }
+    return std::max(1, room);
 }
 
 void OutputWindow::flashMessage()

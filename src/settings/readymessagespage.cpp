@@ -12,7 +12,7 @@ ReadyMessagesPage::ReadyMessagesPage(QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     auto *hint = new QLabel(QStringLiteral("Prepared messages, offered by the message field and "
-                                           "sent by show keys and the remote control. "
+                                           "pushed by the remote control by their number from 0. "
                                            "Double-click one to edit it."));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
