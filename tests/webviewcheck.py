@@ -431,6 +431,9 @@ class Run:
                 expected = int(match.group(1))
 
                 def page_lines():
+                    # Laid out at the new size: nothing sticks out.
+                    if self.browser.eval("innerWidth") != width or self.browser.eval(OVERFLOW):
+                        return None
                     content = self.browser.eval(
                         "document.getElementById('message').textContent")
                     if not content or content.replace("\n", " ").replace("\u2026", "")[:5] \
@@ -450,6 +453,12 @@ class Run:
                     check(" ".join(lines) == text, "the page cut a message that fits: %r" % lines)
                 self.shot("webview-message-%d-%dx%d" % (number, width, height))
         self.browser.resize(1280, 720)
+        # A flash: the message inverts (three times), then stays plain.
+        inverted = "document.getElementById('message').classList.contains('inverted')"
+        self.host.run("message", text="Flash", flash=1)
+        wait_until(lambda: self.browser.eval(inverted), "the message flashes")
+        wait_until(lambda: not self.browser.eval(inverted), "the flash ends", timeout=5)
+        self.wait_shown("the message stays after its flash", message="Flash")
         self.host.run("message/clear")
 
     def check_hang(self):

@@ -17,6 +17,7 @@ void ControlWindow::setupMessageField()
         pushStageMessage(text, false);
         leaveFields();
     });
+    connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
 }
 
 // As Push with the text in the field: the field shows what goes on stage.

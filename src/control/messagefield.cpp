@@ -123,6 +123,10 @@ bool MessageField::eventFilter(QObject *watched, QEvent *event)
 void MessageField::showContextMenu(const QPoint &pos)
 {
     const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    menu->addSeparator();
+    QAction *flash = menu->addAction(QStringLiteral("Flash the Message on Stage"));
+    flash->setEnabled(!stage.isEmpty());
+    connect(flash, &QAction::triggered, this, &MessageField::flashRequested);
     if (!texts.isEmpty()) {
         menu->addSeparator();
         QMenu *ready = menu->addMenu(QStringLiteral("Ready-made Messages"));

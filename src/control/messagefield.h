@@ -34,6 +34,8 @@ public:
 signals:
     // A ready-made message was picked from a menu, to go on stage.
     void chosen(const QString &text);
+    // The operator asked to flash the message on stage.
+    void flashRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
