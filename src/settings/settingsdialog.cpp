@@ -2,10 +2,10 @@
 
 #include "appsettings.h"
 #include "oscsettingsbox.h"
-#include "remoteservice.h"
-#include "remotesettings.h"
 #include "readymessages.h"
 #include "readymessagespage.h"
+#include "remoteservice.h"
+#include "remotesettings.h"
 #include "remotesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
