@@ -13,7 +13,11 @@ public:
 
     RemoteState state() const override { return current; }
     int presetCount() const override { return presets; }
-    QString backgroundImagePath() const override { return image; }
+    EncodedImage backgroundImage() const override
+    {
+        ++imageRequests;
+        return image;
+    }
 
     void start() override { record(QStringLiteral("start")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -37,6 +41,12 @@ public:
         record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
     }
 
+    void setBlackout(bool on) override
+    {
+        record(QStringLiteral("blackout %1").arg(int(on)));
+        current.blackout = on;
+    }
+
     // Changes the state and reports it, as the real target does.
     void setState(const RemoteState &state)
     {
@@ -48,7 +58,8 @@ public:
     RemoteState current;
     int presets = 4;
     int readyMessages = 3;
-    QString image;
+    EncodedImage image;
+    mutable int imageRequests = 0;
 
 private:
     void record(const QString &call) { calls.append(call); }

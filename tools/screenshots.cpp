@@ -120,7 +120,12 @@ int main(int argc, char **argv)
     ok &= saveMessage(output, settings, engine,
                       dir.filePath(QStringLiteral("screenshot-output-message.png")));
 
-    SettingsDialog dialog(&settings, &control);
+    control.setBlackout(true);
+    QTest::qWait(50);
+    ok &= save(&control, dir.filePath(QStringLiteral("screenshot-control-blackout.png")));
+    control.setBlackout(false);
+
+    SettingsDialog dialog(&settings, &control, ControlWindow::extraKeyRows());
     dialog.show();
     auto *tabs = dialog.findChild<QTabWidget *>();
     for (int i = 0; i < tabs->count(); ++i) {

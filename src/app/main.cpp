@@ -5,11 +5,14 @@
 #include "platformsetup.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "showstate.h"
 #include "timerengine.h"
 #include "updater.h"
 #include "windowstartup.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -19,7 +22,11 @@ int main(int argc, char **argv)
     PlatformSetup::identifyApplication();
 
     AppSettings settings;
-    settings.load();
+    const AppSettings::LoadResult loaded = settings.load();
+    // A show that ended without a clean quit is taken up where it stands.
+    std::optional<ShowState> previous = ShowStateFile::read();
+    if (previous && previous->finished)
+        previous.reset();
 
     TimerEngine engine;
     engine.setDuration(settings.defaultDuration);
@@ -27,7 +34,11 @@ int main(int argc, char **argv)
 
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
+    if (previous)
+        control.resumeShow(*previous);
+    control.startRecording();
+    control.reportStartNotice(loaded.notice);
 
     // Remote control, off unless the operator switched it on.
     ControlRemote remoteTarget(&control);

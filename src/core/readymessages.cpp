@@ -1,5 +1,7 @@
 #include "readymessages.h"
 
+#include "storefile.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -40,6 +42,10 @@ QStringList ReadyMessages::cleanedList(const QStringList &texts)
 // A damaged count reads at most kMaxCount entries.
 void ReadyMessages::load()
 {
+    texts.clear();
+    // A store that is no plain file (a pipe, say) would block the read.
+    if (!StoreFile::isOpenable())
+        return;
     QSettings store = openStore();
     store.beginGroup(QLatin1String(kGroup));
     const int count = std::clamp(store.value(QLatin1String(kCount), 0).toInt(), 0, kMaxCount);
@@ -52,6 +58,8 @@ void ReadyMessages::load()
 
 bool ReadyMessages::save() const
 {
+    if (!StoreFile::isOpenable())
+        return false;
     QSettings store = openStore();
     store.remove(QLatin1String(kGroup));
     store.beginGroup(QLatin1String(kGroup));

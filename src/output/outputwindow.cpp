@@ -4,10 +4,13 @@
 #include "readoutlabel.h"
 #include "repaintguard.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -114,6 +117,25 @@ void OutputWindow::buildUi()
     column->addWidget(messageLabel, 0);
     column->addSpacing(8);
     column->addWidget(progressBar, 0);
+
+    // Outside the layout, over everything, the whole window.
+    blackoutCover = new QLabel(this);
+    blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
+    blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
+    blackoutCover->hide();
+}
+
+void OutputWindow::setBlackout(bool on)
+{
+    if (on == blackout)
+        return;
+    ++changes;
+    blackout = on;
+    blackoutCover->setGeometry(rect());
+    blackoutCover->setVisible(on);
+    blackoutCover->raise();
+    emit contentChanged();
+    emit frameChanged();
 }
 
 void OutputWindow::setViewMode(int mode)
@@ -191,6 +213,7 @@ void OutputWindow::onTimerTick(int v)
     }
     renderTimer();
     updateProgress();
+    emit frameChanged();
 }
 
 void OutputWindow::refreshSettings()
@@ -200,7 +223,8 @@ void OutputWindow::refreshSettings()
     updateBackground();
     // The clock's size is fitted to the text its pattern gives now; in the
     // Timer view the label keeps its old text until it is shown.
-    fitReadout(clockLabel, settings->clockColor, clockPx, clockText());
+    fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
+               clockText());
     // The message takes the room the readouts leave: it comes after them.
     renderTimer();
     renderMessage();
@@ -230,6 +254,7 @@ void OutputWindow::tickClock()
     if (text != lastClockText) {
         lastClockText = text;
         emit clockChanged();
+        emit frameChanged();
     }
 }
 
@@ -241,11 +266,13 @@ void OutputWindow::tickBlink()
         renderTimer();
     } else {
         timerLabel->changeLine([this] {
-            fitReadout(timerLabel, settings->bgColor, timerPx, timerLabel->text());
+            fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx,
+                       timerLabel->text());
             // On a plain colour the dark phase is invisible: nothing to paint.
             timerLabel->setTextVisible(!background.isNull());
         });
     }
+    emit frameChanged();
 }
 
 void OutputWindow::updateBackground()
@@ -264,7 +291,7 @@ void OutputWindow::updateBackground()
     } else {
         setAutoFillBackground(true);
         QPalette pal = palette();
-        pal.setBrush(QPalette::Window, QBrush(settings->bgColor));
+        pal.setBrush(QPalette::Window, QBrush(settings->colorOrDefault(&AppSettings::bgColor)));
         setPalette(pal);
     }
     update();
@@ -358,10 +385,10 @@ void OutputWindow::dropStretchedBackgrounds()
 QColor OutputWindow::thresholdColor(int s) const
 {
     if (s > settings->warningThreshold)
-        return settings->timerColorNormal;
+        return settings->colorOrDefault(&AppSettings::timerColorNormal);
     if (s < 1)
-        return settings->timerColorCritical;
-    return settings->timerColorWarning;
+        return settings->colorOrDefault(&AppSettings::timerColorCritical);
+    return settings->colorOrDefault(&AppSettings::timerColorWarning);
 }
 
 void OutputWindow::updateProgress()
@@ -424,6 +451,7 @@ void OutputWindow::paintEvent(QPaintEvent *event)
 void OutputWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    blackoutCover->setGeometry(rect());
     refreshSettings();
 }
 
@@ -431,4 +459,27 @@ void OutputWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshSettings();
+}
+
+void OutputWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F11 && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit fullScreenToggleRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OutputWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit fullScreenToggleRequested();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void OutputWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit menuRequested(event->globalPos());
 }

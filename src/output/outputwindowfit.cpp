@@ -106,7 +106,7 @@ void OutputWindow::renderClock()
     if (text != clockLabel->text())
         ++changes;
     clockLabel->changeLine([this, &text] {
-        fitReadout(clockLabel, settings->clockColor, clockPx, text);
+        fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx, text);
         clockLabel->setText(text);
     });
 }

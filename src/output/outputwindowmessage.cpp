@@ -38,11 +38,13 @@ void OutputWindow::setupMessage()
 void OutputWindow::renderMessage()
 {
     const MessageLayout::Result &fit = fitMessage();
-    const QString sheet = messageInverted()
-                              ? invertedStyle.arg(settings->bgColor.name())
-                                    .arg(fit.px)
-                                    .arg(settings->messageColor.name())
-                              : messageStyle.arg(settings->messageColor.name()).arg(fit.px);
+    const QString sheet =
+        messageInverted()
+            ? invertedStyle.arg(settings->colorOrDefault(&AppSettings::bgColor).name())
+                  .arg(fit.px)
+                  .arg(settings->colorOrDefault(&AppSettings::messageColor).name())
+            : messageStyle.arg(settings->colorOrDefault(&AppSettings::messageColor).name())
+                  .arg(fit.px);
     applyStyle(messageLabel, sheet);
     // A first sheet may change the family the fit was measured in.
     if (messageLabel->font().family() != messageQuestion.family ||

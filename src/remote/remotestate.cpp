@@ -31,6 +31,7 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("duration"), duration}, {QStringLiteral("message"), message},
         {QStringLiteral("view"), view},         {QStringLiteral("outputVisible"), outputVisible},
         {QStringLiteral("clock"), clock},       {QStringLiteral("look"), lookJson},
+        {QStringLiteral("blackout"), blackout},
     };
 }
 
