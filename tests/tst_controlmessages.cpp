@@ -3,6 +3,7 @@
 #include "readymessages.h"
 #include "readymessagespage.h"
 #include "remoteactions.h"
+#include "showkeybindings.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -91,6 +93,8 @@ private slots:
     void readyMessagesOfferedWhileTyping();
     void flashFromRemoteFlashesStage();
     void messagesTabEditsList();
+    void showKeysPushAndFlash_data();
+    void showKeysPushAndFlash();
 };
 
 void TestControlMessages::init()
@@ -247,6 +251,40 @@ void TestControlMessages::messagesTabEditsList()
     button(QStringLiteral("Add Message"))->click();
     page.store(messages);
     QCOMPARE(messages.texts, (QStringList{QStringLiteral("Three"), QStringLiteral("Two")}));
+}
+
+void TestControlMessages::showKeysPushAndFlash_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("onStage");
+    QTest::newRow("Message 1") << "message1" << kReady.at(0);
+    QTest::newRow("Message 3") << "message3" << kReady.at(2);
+    QTest::newRow("Message 4, past the list") << "message4" << QString();
+}
+
+// The show keys run through their shortcuts, as a key press does; Flash
+// Message then flashes whatever is on stage.
+void TestControlMessages::showKeysPushAndFlash()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, onStage);
+    ShowKeyBindings keys;
+    keys.setKey(id, QStringLiteral("Ctrl+M"));
+    keys.setKey(QStringLiteral("flashMessage"), QStringLiteral("Ctrl+F"));
+    QVERIFY(keys.save());
+
+    ControlFixture f;
+    auto *push = f.control->findChild<QShortcut *>(QStringLiteral("key_") + id);
+    auto *flash = f.control->findChild<QShortcut *>(QStringLiteral("key_flashMessage"));
+    QVERIFY(push && flash);
+    emit push->activated();
+    QCOMPARE(f.output->message(), onStage);
+    emit flash->activated();
+    QCOMPARE(f.output->messageFlash() > 0, !onStage.isEmpty());
+
+    keys.setKey(id, QString());
+    keys.setKey(QStringLiteral("flashMessage"), QString());
+    QVERIFY(keys.save());
 }
 
 TESSARIN_TEST_MAIN(TestControlMessages)

@@ -11,9 +11,10 @@ ReadyMessagesPage::ReadyMessagesPage(QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
-    auto *hint = new QLabel(QStringLiteral("Prepared messages, offered by the message field and "
-                                           "pushed by the remote control by their number from 0. "
-                                           "Double-click one to edit it."));
+    auto *hint =
+        new QLabel(QStringLiteral("Prepared messages, offered by the message field and "
+                                  "pushed by the show keys Message 1 to 9 and the remote control. "
+                                  "Double-click one to edit it."));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
     column->addWidget(hint);
