@@ -410,9 +410,9 @@ void TestStage::extraKeyRowsFollowTheFive()
 {
     AppSettings record;
     const QList<ShowKeyRow> rows = ControlWindow::extraKeyRows();
-    QCOMPARE(rows.size(), 17);
+    QCOMPARE(rows.size(), 27);
     QCOMPARE(rows.first().label, QStringLiteral("Blackout"));
-    QCOMPARE(rows.last().label, QStringLiteral("\u221210 Seconds"));
+    QCOMPARE(rows.last().label, QStringLiteral("Flash Message"));
     ShowKeyBindings keys;
     keys.setKey(QStringLiteral("viewClock"), QStringLiteral("R"));
     keys.save();
@@ -423,11 +423,11 @@ void TestStage::extraKeyRowsFollowTheFive()
     for (QLabel *label : labels)
         names << label->text();
     for (const char *name : {"Start / Pause", "Reset", "+1 Minute", "-1 Minute", "Toggle Output",
-                             "Blackout", "Preset 9", "+10 Seconds"})
+                             "Blackout", "Preset 9", "+10 Seconds", "Message 9", "Flash Message"})
         QVERIFY2(names.contains(QLatin1String(name)), name);
     QVERIFY(names.contains(QStringLiteral("also used by View Clock")));
     QVERIFY(names.contains(QStringLiteral("also used by Reset")));
-    QCOMPARE(names.count(QStringLiteral("(none)")), 16);
+    QCOMPARE(names.count(QStringLiteral("(none)")), 26);
 }
 
 // The always-on-top preview never covers the program's own boxes: it
@@ -464,7 +464,10 @@ void TestStage::stageTabNamesTheControlScreen()
     SettingsDialog dialog(&f.settings, f.control.get());
     dialog.show();
     auto *tabs = dialog.findChild<QTabWidget *>();
-    tabs->setCurrentIndex(tabs->count() - 1);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == QLatin1String("Stage"))
+            tabs->setCurrentIndex(i);
+    }
     auto *box = dialog.findChild<QComboBox *>(QStringLiteral("outputScreen"));
     auto *note = dialog.findChild<QLabel *>(QStringLiteral("sameScreenNote"));
     QVERIFY(box && note);

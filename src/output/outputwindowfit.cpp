@@ -17,8 +17,6 @@ namespace {
 
 const QString boldLabelStyle = QStringLiteral(
     "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
-const QString messageStyle =
-    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
 
 // Minutes and seconds, minutes uncapped; widened so that the lowest int
 // still has an absolute value.
@@ -111,21 +109,6 @@ void OutputWindow::renderClock()
         fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx, text);
         clockLabel->setText(text);
     });
-}
-
-// One line always: the message shrinks to fit down to half its size, and
-// past that is cut at its end with an ellipsis.
-void OutputWindow::renderMessage()
-{
-    const int half = (messagePx + 1) / 2;
-    applyFitted(messageLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
-                messagePx, messageText, half);
-    const int width = textWidth();
-    const QFontMetricsF metrics(messageLabel->font());
-    if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)
-        messageLabel->setText(messageText);
-    else
-        messageLabel->setText(metrics.elidedText(messageText, Qt::ElideRight, width));
 }
 
 // The width the labels have: the window's, less the layout's margins.
