@@ -34,6 +34,13 @@ public:
         record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
     }
 
+    RemoteShow show() const override { return cueList; }
+    int cueCount() const override { return cues; }
+    int cueIndex() const override { return cue; }
+    void nextCue() override { record(QStringLiteral("cue/next")); }
+    void previousCue() override { record(QStringLiteral("cue/previous")); }
+    void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
+
     // Changes the state and reports it, as the real target does.
     void setState(const RemoteState &state)
     {
@@ -45,6 +52,9 @@ public:
     RemoteState current;
     int presets = 4;
     QString image;
+    int cues = 0; // no running order unless a test loads one
+    int cue = -1;
+    RemoteShow cueList;
 
 private:
     void record(const QString &call) { calls.append(call); }

@@ -160,3 +160,24 @@ void ControlRemote::setCountUp(bool up)
 {
     window->setCountDirection(up);
 }
+
+RemoteShow ControlRemote::show() const
+{
+    return RemoteShow();
+}
+
+int ControlRemote::cueCount() const
+{
+    return 0;
+}
+
+int ControlRemote::cueIndex() const
+{
+    return -1;
+}
+
+void ControlRemote::nextCue() {}
+
+void ControlRemote::previousCue() {}
+
+void ControlRemote::goToCue(int) {}

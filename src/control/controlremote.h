@@ -34,6 +34,13 @@ public:
     void setOutputVisible(bool visible) override;
     void setCountUp(bool up) override;
 
+    RemoteShow show() const override;
+    int cueCount() const override;
+    int cueIndex() const override;
+    void nextCue() override;
+    void previousCue() override;
+    void goToCue(int index) override;
+
 private:
     void noteChange();
 

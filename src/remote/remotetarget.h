@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteshow.h"
 #include "remotestate.h"
 
 #include <QObject>
@@ -32,6 +33,14 @@ public:
     virtual void setViewMode(int mode) = 0;
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;
+
+    // The running order: a count of 0 while none is loaded.
+    virtual RemoteShow show() const = 0;
+    virtual int cueCount() const = 0;
+    virtual int cueIndex() const = 0;
+    virtual void nextCue() = 0;
+    virtual void previousCue() = 0;
+    virtual void goToCue(int index) = 0;
 
 signals:
     // Something in state() may have changed. Implementations coalesce, so a
