@@ -10,7 +10,8 @@
 // of the two is taken per round, so both always share the same machine
 // load. The states: "both" (a countdown, view Both), "timer" (view Timer),
 // "preview" (view Both with the "Output Preview" open) and "blink" (the
-// timer blinking at zero). Offscreen by default; with QT_QPA_PLATFORM=xcb
+// timer blinking at zero) and "cues" (view Both with a running order of
+// 1,000 cues loaded, its strip on the control window). Offscreen by default; with QT_QPA_PLATFORM=xcb
 // and DISPLAY set (scripts/bench.sh starts an Xvfb), in that X server.
 
 #include "appsettings.h"
@@ -18,6 +19,8 @@
 #include "controlwindow.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -67,7 +70,25 @@ void measure(QApplication &app, int seconds, const std::function<void()> &startC
 }
 
 const QStringList allStates{QStringLiteral("both"), QStringLiteral("timer"),
-                            QStringLiteral("preview"), QStringLiteral("blink")};
+                            QStringLiteral("preview"), QStringLiteral("blink"),
+                            QStringLiteral("cues")};
+
+// The longest running order, every tenth cue counting to a time of day.
+void loadLongShow(ShowController &show)
+{
+    RunningOrder order;
+    order.title = QStringLiteral("A long conference");
+    order.plannedStart = QTime::currentTime();
+    for (int i = 0; i < RunningOrder::kMaxCues; ++i) {
+        Cue cue;
+        cue.title = QStringLiteral("Session %1").arg(i + 1);
+        cue.duration = 300;
+        if (i % 10 == 9)
+            cue.endsAt = QTime::currentTime().addSecs(i * 300);
+        order.cues.append(cue);
+    }
+    show.load(order);
+}
 
 // The stage screen: the last one, 1920 x 1080 in both set-ups.
 void fillStage(OutputWindow &output)
@@ -103,7 +124,12 @@ int runProgram(QApplication &app, int seconds, const QString &state)
         QMetaObject::invokeMethod(&control, "onViewChanged", Q_ARG(int, OutputWindow::Timer));
     if (state == QLatin1String("preview"))
         QTimer::singleShot(0, &control, [&control] { openPreview(control); });
-    measure(app, seconds, [&engine, &control, state] {
+    ShowController *show = control.showDesk()->controller();
+    if (state == QLatin1String("cues"))
+        loadLongShow(*show);
+    measure(app, seconds, [&engine, &control, show, state] {
+        if (state == QLatin1String("cues"))
+            show->go(0);
         if (state == QLatin1String("blink"))
             QMetaObject::invokeMethod(&control, "onPreset", Q_ARG(int, 0));
         else
@@ -195,6 +221,7 @@ const QList<Goal> goals{
     {QStringLiteral("timer"), QStringLiteral("countdown, view Timer"), 0}, // for reference
     {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.3},
     {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.3},
+    {QStringLiteral("cues"), QStringLiteral("countdown, 1,000 cues loaded"), 1.0},
 };
 
 int main(int argc, char **argv)
@@ -215,7 +242,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds of each state (default 5)."),
                       QStringLiteral("N"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("states"),
-                      QStringLiteral("Comma-separated states (default both,timer,preview,blink)."),
+                      QStringLiteral("Comma-separated states (default both,timer,preview,blink,cues)."),
                       QStringLiteral("list"), allStates.join(QLatin1Char(','))});
     parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
                       QStringLiteral("what")});
