@@ -1,4 +1,4 @@
-// P2: CPU time of a running show, in four states.
+// P2: CPU time of a running show, in five states.
 //
 //   tessarin-bench-cpu [--seconds S] [--rounds N] [--states LIST]
 //
@@ -9,10 +9,11 @@
 // reports the CPU time (getrusage) it spent while the clock ran; the ratio
 // of the two is taken per round, so both always share the same machine
 // load. The states: "both" (a countdown, view Both), "timer" (view Timer),
-// "preview" (view Both with the "Output Preview" open) and "blink" (the
-// timer blinking at zero) and "cues" (view Both with a running order of
-// 1,000 cues loaded, its strip on the control window). Offscreen by default; with QT_QPA_PLATFORM=xcb
-// and DISPLAY set (scripts/bench.sh starts an Xvfb), in that X server.
+// "preview" (view Both with the "Output Preview" open), "blink" (the timer
+// blinking at zero) and "cues" (view Both with a running order of 1,000
+// cues loaded, its strip on the control window). Offscreen by default; with
+// QT_QPA_PLATFORM=xcb and DISPLAY set (scripts/bench.sh starts an Xvfb), in
+// that X server.
 
 #include "appsettings.h"
 #include "benchsupport.h"
@@ -125,11 +126,12 @@ int runProgram(QApplication &app, int seconds, const QString &state)
     if (state == QLatin1String("preview"))
         QTimer::singleShot(0, &control, [&control] { openPreview(control); });
     ShowController *show = control.showDesk()->controller();
-    if (state == QLatin1String("cues"))
+    // Set up before the clock runs, so the round measures only the ticks.
+    if (state == QLatin1String("cues")) {
         loadLongShow(*show);
-    measure(app, seconds, [&engine, &control, show, state] {
-        if (state == QLatin1String("cues"))
-            show->go(0);
+        show->go(0);
+    }
+    measure(app, seconds, [&engine, &control, state] {
         if (state == QLatin1String("blink"))
             QMetaObject::invokeMethod(&control, "onPreset", Q_ARG(int, 0));
         else
@@ -241,9 +243,10 @@ int main(int argc, char **argv)
                       QStringLiteral("30")});
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds of each state (default 5)."),
                       QStringLiteral("N"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("states"),
-                      QStringLiteral("Comma-separated states (default both,timer,preview,blink,cues)."),
-                      QStringLiteral("list"), allStates.join(QLatin1Char(','))});
+    parser.addOption(
+        {QStringLiteral("states"),
+         QStringLiteral("Comma-separated states (default both,timer,preview,blink,cues)."),
+         QStringLiteral("list"), allStates.join(QLatin1Char(','))});
     parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
                       QStringLiteral("what")});
     parser.addOption({QStringLiteral("state"), QStringLiteral("Internal: the program's state."),

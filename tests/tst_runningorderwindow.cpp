@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTableView>
@@ -35,6 +36,8 @@ private slots:
     void menuOpensWindow();
     void filesOpenOrSaySo();
     void remoteSeesTheCue();
+    void unsavedEditsAreAsked_data();
+    void unsavedEditsAreAsked();
 
 private:
     void setNow(const QString &time)
@@ -326,6 +329,48 @@ void TestRunningOrderWindow::remoteSeesTheCue()
     QCOMPARE(remote.cueIndex(), 2);
     remote.previousCue();
     QCOMPARE(remote.cueIndex(), 1);
+}
+
+void TestRunningOrderWindow::unsavedEditsAreAsked_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // the button pressed, if asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("unedited: no question") << false << int(QMessageBox::Cancel) << false << true;
+    QTest::newRow("edited, cancel") << true << int(QMessageBox::Cancel) << true << false;
+    QTest::newRow("edited, discard") << true << int(QMessageBox::Discard) << true << true;
+}
+
+// Quitting the program with unsaved edits to the running order asks first.
+void TestRunningOrderWindow::unsavedEditsAreAsked()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+
+    ControlFixture f;
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    ShowController *show = f.control->showDesk()->controller();
+    show->load(gala());
+    if (edited)
+        show->setTitle(QStringLiteral("Gala, revised"));
+    bool sawQuestion = false;
+    QTimer::singleShot(0, f.control.get(), [&] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                sawQuestion = true;
+                box->button(QMessageBox::StandardButton(answer))->click();
+            }
+        }
+    });
+    QCOMPARE(f.control->close(), closed);
+    QCOMPARE(sawQuestion, asked);
+    QCOMPARE(f.control->isVisible(), !closed);
 }
 
 TESSARIN_TEST_MAIN(TestRunningOrderWindow)

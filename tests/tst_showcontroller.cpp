@@ -241,6 +241,7 @@ void TestShowController::editingKeepsCurrent()
 
     show->go(1);
     calls.clear();
+    QVERIFY(!show->isModified()); // going to cues is no edit
     const QStringList words = edit.split(u' ');
     const int a = words.at(1).toInt();
     if (words.at(0) == QLatin1String("insert"))
@@ -252,6 +253,7 @@ void TestShowController::editingKeepsCurrent()
     QCOMPARE(show->order().current, current);
     QCOMPARE(show->order().currentCue()->title, title);
     QVERIFY(calls.isEmpty()); // editing never touches the timer
+    QVERIFY(show->isModified());
 }
 
 TESSARIN_CORE_TEST_MAIN(TestShowController)

@@ -9,6 +9,7 @@
 #include "showfile.h"
 #include "timerengine.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -53,6 +54,40 @@ ShowDesk::ShowDesk(ControlWindow *window)
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
+    // Quitting with unsaved edits to the running order asks first.
+    window->installEventFilter(this);
+}
+
+bool ShowDesk::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window && event->type() == QEvent::Close && !confirmDiscard()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ShowDesk::confirmDiscard()
+{
+    if (!show->isLoaded() || !show->isModified())
+        return true;
+    QWidget *parent =
+        orderView && orderView->isVisible() ? static_cast<QWidget *>(orderView) : window;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        parent, QStringLiteral("Tessarin"),
+        tr("The running order has changes that are not saved. Save them?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::Save)
+        save();
+    return answer == QMessageBox::Discard || !show->isModified();
+}
+
+void ShowDesk::askAndClose()
+{
+    if (confirmDiscard())
+        closeShow();
 }
 
 ShowDesk::~ShowDesk()
@@ -73,7 +108,7 @@ RunningOrderWindow *ShowDesk::orderWindow()
         connect(orderView, &RunningOrderWindow::saveRequested, this, &ShowDesk::save);
         connect(orderView, &RunningOrderWindow::saveAsRequested, this, &ShowDesk::chooseAndSaveAs);
         connect(orderView, &RunningOrderWindow::importRequested, this, &ShowDesk::chooseAndImport);
-        connect(orderView, &RunningOrderWindow::closeRequested, this, &ShowDesk::closeShow);
+        connect(orderView, &RunningOrderWindow::closeRequested, this, &ShowDesk::askAndClose);
     }
     return orderView;
 }
@@ -123,7 +158,7 @@ void ShowDesk::showMenu(const QPoint &pos)
             &ShowDesk::chooseAndOpen);
     if (show->isLoaded()) {
         connect(menu.addAction(tr("Close Running Order")), &QAction::triggered, this,
-                &ShowDesk::closeShow);
+                &ShowDesk::askAndClose);
     }
     menu.exec(window->mapToGlobal(pos));
 }
@@ -171,6 +206,7 @@ bool ShowDesk::saveFile(const QString &path)
     }
     error.clear();
     show->setFilePath(path);
+    show->setModified(false);
     rememberFile(path);
     return true;
 }
@@ -186,6 +222,7 @@ bool ShowDesk::importCsv(const QString &path)
     order.title = QFileInfo(path).completeBaseName().left(Cue::kMaxTitleLength);
     order.cues = result.cues;
     show->load(order);
+    show->setModified(true); // not in any show file yet
     error.clear();
     if (!result.badRows.isEmpty()) {
         QStringList lines;
@@ -225,6 +262,8 @@ void ShowDesk::openAtStart(const QStringList &arguments)
 
 void ShowDesk::chooseAndOpen()
 {
+    if (!confirmDiscard())
+        return;
     const QString path =
         QFileDialog::getOpenFileName(orderWindow(), tr("Open Show"), QString(), showFilter());
     if (!path.isEmpty())
@@ -252,6 +291,8 @@ void ShowDesk::chooseAndSaveAs()
 
 void ShowDesk::chooseAndImport()
 {
+    if (!confirmDiscard())
+        return;
     const QString path =
         QFileDialog::getOpenFileName(orderWindow(), tr("Import Cues"), QString(),
                                      tr("Spreadsheets as CSV (*.csv *.txt);;All files (*)"));

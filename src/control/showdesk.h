@@ -32,6 +32,9 @@ public:
     bool saveFile(const QString &path);
     bool importCsv(const QString &path);
     void closeShow();
+    // Asks to save a plan with unsaved edits: false when the operator
+    // cancels, and whatever was to happen must not.
+    bool confirmDiscard();
     QString lastError() const { return error; }
 
     // A show file named on the command line, else the last one opened.
@@ -39,8 +42,12 @@ public:
 
     static QString lastFileKey();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onLoadedChanged(bool loaded);
+    void askAndClose();
     void onTick();
     void showMenu(const QPoint &pos);
     void chooseAndOpen();

@@ -46,8 +46,15 @@ void ShowController::noteChange()
     emit changed();
 }
 
+void ShowController::noteEdit()
+{
+    modified = true;
+    noteChange();
+}
+
 void ShowController::load(const RunningOrder &order, const QString &file)
 {
+    modified = false;
     show = order;
     for (Cue &cue : show.cues)
         cue.clearRun();
@@ -68,6 +75,7 @@ void ShowController::unload()
     show = RunningOrder();
     path.clear();
     loaded = false;
+    modified = false;
     emit loadedChanged(false);
     noteChange();
     emit currentChanged(-1);
@@ -206,13 +214,13 @@ std::optional<int> ShowController::overUnder(int index) const
 void ShowController::setTitle(const QString &title)
 {
     show.title = title.left(Cue::kMaxTitleLength);
-    noteChange();
+    noteEdit();
 }
 
 void ShowController::setPlannedStart(const std::optional<QTime> &start)
 {
     show.plannedStart = start;
-    noteChange();
+    noteEdit();
 }
 
 void ShowController::setCue(int index, const Cue &cue)
@@ -224,7 +232,7 @@ void ShowController::setCue(int index, const Cue &cue)
     edited.actualStart = show.cues.at(index).actualStart;
     edited.actualEnd = show.cues.at(index).actualEnd;
     show.cues[index] = edited;
-    noteChange();
+    noteEdit();
 }
 
 void ShowController::insertCue(int index, const Cue &cue)
@@ -244,7 +252,7 @@ void ShowController::insertCue(int index, const Cue &cue)
         show.current = 0;
     else if (index <= show.current)
         ++show.current;
-    noteChange();
+    noteEdit();
     if (show.current != before)
         emit currentChanged(show.current);
 }
@@ -258,7 +266,7 @@ void ShowController::removeCue(int index)
     if (index < show.current)
         --show.current;
     show.clampCurrent();
-    noteChange();
+    noteEdit();
     if (show.current != before || index == before)
         emit currentChanged(show.current);
 }
@@ -275,7 +283,7 @@ void ShowController::moveCue(int from, int to)
         --show.current;
     else if (from > show.current && to <= show.current)
         ++show.current;
-    noteChange();
+    noteEdit();
     if (show.current != before)
         emit currentChanged(show.current);
 }

@@ -38,6 +38,9 @@ public:
     void setFilePath(const QString &file) { path = file; }
     // Changes with every change of the list, its plan or a cue's run.
     int revision() const { return changes; }
+    // The plan was edited since it was loaded or saved.
+    bool isModified() const { return modified; }
+    void setModified(bool edited) { modified = edited; }
 
     // Loading does not touch the timer: the operator goes to the first cue.
     void load(const RunningOrder &order, const QString &file = QString());
@@ -76,6 +79,7 @@ private:
     void onTick(int seconds);
     void aimAtEndTime();
     void noteChange();
+    void noteEdit();
     int secondsFor(const Cue &cue) const;
 
     TimerEngine *engine;
@@ -86,5 +90,6 @@ private:
     QString path;
     bool loaded = false;
     bool advancePending = false;
+    bool modified = false;
     int changes = 0;
 };
