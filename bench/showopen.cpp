@@ -1,8 +1,12 @@
 // How long opening a running order of 1,000 cues takes, the show file read
-// from disk and parsed whole, median of rounds. The target: under 100 ms.
+// from disk and parsed whole, median of rounds (the target: under 100 ms),
+// and what one tick's arithmetic costs on it: the plan and the forecast
+// that the strip and the remote state read once a second.
 
 #include "benchsupport.h"
 #include "showfile.h"
+#include "showschedule.h"
+#include "showtime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,5 +56,24 @@ int main(int argc, char **argv)
     table.addRow({BenchSupport::ms(s.median), BenchSupport::ms(s.min), BenchSupport::ms(s.max),
                   BenchSupport::verdict(s.median < 100)});
     table.print();
+
+    // A tick on the middle cue, the plan read against the clock each time.
+    RunningOrder running = *ShowFile::read(path).order;
+    const qint64 now = ShowTime::localSeconds(QDateTime::currentDateTime());
+    running.current = RunningOrder::kMaxCues / 2;
+    running.cues[running.current].actualStart = now - 60;
+    constexpr int kTicks = 2000;
+    QElapsedTimer tickClock;
+    tickClock.start();
+    qint64 sum = 0;
+    for (int i = 0; i < kTicks; ++i) {
+        const ShowSchedule::Forecast f = ShowSchedule::forecast(running, now + i, 240 - i);
+        sum += f.offset.value_or(0);
+    }
+    const double perTickUs = double(tickClock.nsecsElapsed()) / 1e3 / kTicks;
+    BenchSupport::printTitle(QStringLiteral("One tick's plan and forecast on 1,000 cues"));
+    BenchSupport::printLine(QStringLiteral("%1 us per tick (checksum %2)")
+                                .arg(perTickUs, 0, 'f', 1)
+                                .arg(sum % 10));
     return s.median < 100 ? 0 : 1;
 }

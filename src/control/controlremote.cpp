@@ -201,8 +201,7 @@ void ControlRemote::fillShowState(RemoteState *s) const
             s->cue.next = order.cues.at(order.current + 1).title;
         if (cue->hasEndTime())
             s->cue.endsAt = cue->endsAt->toString(QStringLiteral("HH:mm:ss"));
-        if (const auto plan = show.plan())
-            s->cue.plannedStart = ShowTime::clockText(plan->starts.at(order.current));
+        s->cue.plannedStart = clockOrEmpty(show.plannedStartOf(order.current));
     }
 }
 

@@ -201,6 +201,12 @@ std::optional<ShowSchedule::Plan> ShowController::plan() const
     return ShowSchedule::plan(show, ShowSchedule::anchorOf(show, now()));
 }
 
+std::optional<qint64> ShowController::plannedStartOf(int index) const
+{
+    const auto marks = ShowSchedule::landmarks(show, ShowSchedule::anchorOf(show, now()), index);
+    return marks ? std::optional<qint64>(marks->start) : std::nullopt;
+}
+
 ShowSchedule::Forecast ShowController::forecast() const
 {
     return ShowSchedule::forecast(show, now(), currentLeft());

@@ -64,6 +64,8 @@ public:
     int currentLeft() const;
     ShowSchedule::Forecast forecast() const;
     std::optional<ShowSchedule::Plan> plan() const;
+    // When cue `index` is planned to start, without building the whole plan.
+    std::optional<qint64> plannedStartOf(int index) const;
     std::optional<int> overUnder(int index) const;
 
 signals:

@@ -37,6 +37,23 @@ std::optional<ShowSchedule::Plan> ShowSchedule::plan(const RunningOrder &order, 
     return result;
 }
 
+std::optional<ShowSchedule::Landmarks> ShowSchedule::landmarks(const RunningOrder &order,
+                                                               qint64 anchor, int index)
+{
+    if (!order.plannedStart)
+        return std::nullopt;
+    Landmarks result;
+    qint64 t = ShowTime::nearest(*order.plannedStart, anchor);
+    result.start = t;
+    for (int i = 0; i < order.count(); ++i) {
+        if (i == index)
+            result.start = t;
+        t = plannedEndFrom(order.cues.at(i), t);
+    }
+    result.end = t;
+    return result;
+}
+
 ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 now,
                                               int currentLeft)
 {
@@ -45,7 +62,7 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
     const Cue *current = order.currentCue();
     if (!current)
         return result;
-    const std::optional<Plan> planned = plan(order, anchorOf(order, now));
+    const std::optional<Landmarks> planned = landmarks(order, anchorOf(order, now), order.current);
     const int left = std::max(0, currentLeft);
 
     // Where the current cue ends: a cue that has ended leaves the rest to
@@ -62,7 +79,7 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
     } else {
         qint64 start = now;
         if (planned)
-            start = std::max(now, planned->starts.at(order.current));
+            start = std::max(now, planned->start);
         t = current->hasEndTime() ? plannedEndFrom(*current, start) : start + left;
     }
     for (int i = order.current + 1; i < order.count(); ++i)

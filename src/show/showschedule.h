@@ -32,6 +32,15 @@ public:
     // on the day nearest to `anchor`. Nothing without a planned start.
     static std::optional<Plan> plan(const RunningOrder &order, qint64 anchor);
 
+    // The planned start of cue `index` and the planned end of the show, in
+    // one pass and without the lists: what a tick needs of the plan.
+    struct Landmarks
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+    static std::optional<Landmarks> landmarks(const RunningOrder &order, qint64 anchor, int index);
+
     // The moment the plan is read against: the first actual start if the
     // show has begun, else now.
     static qint64 anchorOf(const RunningOrder &order, qint64 now);
