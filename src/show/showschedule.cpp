@@ -6,7 +6,7 @@
 
 qint64 ShowSchedule::plannedEndFrom(const Cue &cue, qint64 start)
 {
-    if (cue.hasEndTime())
+    if (cue.endsAt)
         return std::max(start, ShowTime::nearest(*cue.endsAt, start));
     return start + cue.duration;
 }
@@ -45,10 +45,13 @@ std::optional<ShowSchedule::Landmarks> ShowSchedule::landmarks(const RunningOrde
     Landmarks result;
     qint64 t = ShowTime::nearest(*order.plannedStart, anchor);
     result.start = t;
+    // Walked once a second over up to a thousand cues: straight through the
+    // array, no per-element checks.
+    const Cue *cues = order.cues.constData();
     for (int i = 0; i < order.count(); ++i) {
         if (i == index)
             result.start = t;
-        t = plannedEndFrom(order.cues.at(i), t);
+        t = plannedEndFrom(cues[i], t);
     }
     result.end = t;
     return result;
@@ -82,8 +85,9 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
             start = std::max(now, planned->start);
         t = current->hasEndTime() ? plannedEndFrom(*current, start) : start + left;
     }
+    const Cue *cues = order.cues.constData();
     for (int i = order.current + 1; i < order.count(); ++i)
-        t = plannedEndFrom(order.cues.at(i), t);
+        t = plannedEndFrom(cues[i], t);
 
     result.expectedEnd = t;
     if (planned) {
