@@ -171,4 +171,65 @@ press o
 wait_output full_on_stage || fail "the second O did not show the output on the stage"
 
 kill -0 "$app_pid" || fail "the program ended by itself"
+
+# Never full screen over the control window.
+move_control() {
+    xdotool windowmove --sync "$control" "$1" "$2" 2>/dev/null || xdotool windowmove "$control" "$1" "$2"
+    sleep 0.8
+    eval "$(xdotool getwindowgeometry --shell "$control")"
+    cx=$X cy=$Y cw=$WIDTH ch=$HEIGHT
+}
+full_on_operator() { [ "$1" = "1600x1000+0+0" ]; }
+# Full screen on the head the control window is not on.
+full_away_from_control() {
+    if [ $((cx + cw / 2)) -ge 1600 ]; then full_on_operator "$1"; else full_on_stage "$1"; fi
+}
+
+# (a) The control window dragged onto the stage: the output leaves for the
+# other head; O twice there; dragged back, O twice; the stage head off.
+move_control 1700 100
+wait_output full_away_from_control || fail "(a) output over the control window on the stage head: $(geometry '^Tessarin .* Output$')"
+press o; press o
+wait_output full_away_from_control || fail "(a) O twice put the output over the control window"
+move_control 100 100
+wait_output full_on_stage || fail "(a) output not back on the stage: $(geometry '^Tessarin .* Output$')"
+press o; press o
+wait_output full_on_stage || fail "(a) O twice did not show the output on the stage"
+stage_off
+wait_output beside_control || fail "(a) after the loss the output is $(geometry '^Tessarin .* Output$')"
+stage_on
+wait_output full_on_stage || fail "(a) the output did not return to the stage"
+
+# (b) The control window on the stage head when it goes off; the window
+# manager leaves it where the head was; the head comes back.
+move_control 1700 100
+wait_output full_on_operator || fail "(b) output not on the operator's head: $(geometry '^Tessarin .* Output$')"
+stage_off
+sleep 1
+stage_on
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$control")"
+cx=$X cy=$Y cw=$WIDTH ch=$HEIGHT
+wait_output full_away_from_control ||
+    fail "(b) output $(geometry '^Tessarin .* Output$') with the control window at ${cw}x${ch}+${cx}+${cy}"
+move_control 100 100
+wait_output full_on_stage || fail "(b) output not back on the stage"
+kill -0 "$app_pid" || fail "the program ended by itself"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
+
+# An explicit output screen that goes and comes back.
+printf '[stage]\nscreenName=DUMMY1\naskBeforeQuit=false\n' >>"$XDG_CONFIG_HOME/Tessarin/Tessarin.conf"
+"${offline[@]}" "$app" >"$work/app2.log" 2>&1 &
+app_pid=$!
+track "$app_pid"
+control="$(wait_window '^Tessarin .* Control$')" || fail "no control window on the second start"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$control")"
+cx=$X cy=$Y cw=$WIDTH ch=$HEIGHT
+wait_output full_on_stage || fail "output not on the chosen screen: $(geometry '^Tessarin .* Output$')"
+stage_off
+wait_output beside_control || fail "chosen screen gone: the output is $(geometry '^Tessarin .* Output$')"
+stage_on
+wait_output full_on_stage || fail "the output did not return to its chosen screen"
+kill -0 "$app_pid" || fail "the program ended by itself"
 echo "two-head run passed"

@@ -13,7 +13,11 @@ public:
 
     RemoteState state() const override { return current; }
     int presetCount() const override { return presets; }
-    QString backgroundImagePath() const override { return image; }
+    EncodedImage backgroundImage() const override
+    {
+        ++imageRequests;
+        return image;
+    }
 
     void start() override { record(QStringLiteral("start")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -40,6 +44,11 @@ public:
     void nextCue() override { record(QStringLiteral("cue/next")); }
     void previousCue() override { record(QStringLiteral("cue/previous")); }
     void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
+    void setBlackout(bool on) override
+    {
+        record(QStringLiteral("blackout %1").arg(int(on)));
+        current.blackout = on;
+    }
 
     // Changes the state and reports it, as the real target does.
     void setState(const RemoteState &state)
@@ -51,10 +60,11 @@ public:
     QStringList calls;
     RemoteState current;
     int presets = 4;
-    QString image;
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
     RemoteShow cueList;
+    EncodedImage image;
+    mutable int imageRequests = 0;
 
 private:
     void record(const QString &call) { calls.append(call); }

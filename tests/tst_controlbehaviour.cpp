@@ -72,7 +72,7 @@ private slots:
     void previewMirrorsOutput();
     void previewShowsCurrentOutput_data();
     void previewShowsCurrentOutput();
-    void previewHidesWithOutput();
+    void previewSaysOutputHidden();
     void previewDrawsOnlyWhatIsNew();
     void previewRedrawsOnlyWhatChanged_data();
     void previewRedrawsOnlyWhatChanged();
@@ -1228,18 +1228,26 @@ void TestControlBehaviour::previewShowsChangeOutputDidNotPaint()
     f.output->setUpdatesEnabled(true);
 }
 
-void TestControlBehaviour::previewHidesWithOutput()
+// A hidden output leaves the preview open and saying so; shown again, the
+// stage is back in it.
+void TestControlBehaviour::previewSaysOutputHidden()
 {
     ControlFixture f;
     f.output->show();
     QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
     QWidget *window = previewWindow();
     QVERIFY(window);
-    QVERIFY(window->isVisible());
+    auto *label = window->findChild<QLabel *>();
+    QTRY_VERIFY(!label->pixmap().isNull());
 
     f.output->hide();
-    // The refresh timer's own cadence hides the preview.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 1000);
+    QTRY_COMPARE(label->text(), QStringLiteral("Output hidden"));
+    QVERIFY(window->isVisible());
+    QVERIFY(label->pixmap().isNull());
+
+    f.output->show();
+    QTRY_VERIFY(!label->pixmap().isNull());
+    QVERIFY(label->text().isEmpty());
 }
 
 void TestControlBehaviour::closingEndsProgramWithPreviewOpen()

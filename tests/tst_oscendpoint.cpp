@@ -229,6 +229,10 @@ void TestOscEndpoint::messageRunsAction_data()
     QTest::newRow("output hide") << "/tessarin/output/hide" << none << "output/hide";
     QTest::newRow("count up") << "/tessarin/count" << QVariantList{"up"} << "count up";
     QTest::newRow("count down") << "/tessarin/count" << QVariantList{"down"} << "count down";
+    QTest::newRow("blackout on") << "/tessarin/blackout" << QVariantList{1} << "blackout 1";
+    QTest::newRow("blackout off") << "/tessarin/blackout" << QVariantList{0} << "blackout 0";
+    QTest::newRow("blackout toggle")
+        << "/tessarin/blackout" << QVariantList{"toggle"} << "blackout 1";
 }
 
 void TestOscEndpoint::messageRunsAction()

@@ -67,6 +67,14 @@ void TestRemoteActions::actionCallsTarget_data()
     QTest::newRow("output hide") << "output/hide" << none << "output/hide";
     QTest::newRow("count up") << "count" << QVariantMap{{"direction", "up"}} << "count up";
     QTest::newRow("count down") << "count" << QVariantMap{{"direction", "down"}} << "count down";
+    QTest::newRow("blackout on") << "blackout" << QVariantMap{{"on", "1"}} << "blackout 1";
+    QTest::newRow("blackout off") << "blackout" << QVariantMap{{"on", "0"}} << "blackout 0";
+    QTest::newRow("blackout from a JSON number")
+        << "blackout" << QVariantMap{{"on", 1.0}} << "blackout 1";
+    QTest::newRow("blackout from a JSON bool")
+        << "blackout" << QVariantMap{{"on", false}} << "blackout 0";
+    QTest::newRow("blackout toggled from off")
+        << "blackout" << QVariantMap{{"on", "toggle"}} << "blackout 1";
 }
 
 void TestRemoteActions::actionCallsTarget()
@@ -138,6 +146,12 @@ void TestRemoteActions::badInputChangesNothing_data()
                                     << "direction must be down or up";
     QTest::newRow("count missing")
         << "count" << QVariantMap{} << bad << "missing parameter: direction";
+    QTest::newRow("blackout of 2")
+        << "blackout" << QVariantMap{{"on", 2}} << bad << "on must be 1, 0 or toggle";
+    QTest::newRow("blackout with words")
+        << "blackout" << QVariantMap{{"on", "yes"}} << bad << "on must be 1, 0 or toggle";
+    QTest::newRow("blackout missing")
+        << "blackout" << QVariantMap{} << bad << "missing parameter: on";
 }
 
 void TestRemoteActions::badInputChangesNothing()
@@ -223,7 +237,7 @@ void TestRemoteActions::cueActions()
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 16);
+    QCOMPARE(names.size(), 17);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));

@@ -354,12 +354,9 @@ void TestRemoteHttp::guardCountsWithinItsWindow()
 
 void TestRemoteHttp::servesPageAndBackground()
 {
-    QTemporaryFile image(QDir::temp().filePath(QStringLiteral("stage-XXXXXX.png")));
-    QVERIFY(image.open());
+    // The bytes the target encoded, as they are: the server reads no file.
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(100, 'p');
-    image.write(png);
-    image.close();
-    target->image = image.fileName();
+    target->image = {png, QByteArrayLiteral("image/png")};
     const HttpReply background =
         client->send("GET", "/background", {}, {}, RemoteClient::Auth::Query);
     QCOMPARE(background.status, 200);

@@ -89,10 +89,12 @@ void TestSettingsDialog::showsTabsInOrder()
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    // The show's five tabs in their order; the remote control's after them.
+    // The show's five tabs in their order; the remote control's and the
+    // stage's after them.
     QCOMPARE(titles, QStringList({QStringLiteral("Clock"), QStringLiteral("Colors"),
                                   QStringLiteral("Fonts"), QStringLiteral("Timer"),
-                                  QStringLiteral("Shortcuts"), QStringLiteral("Remote")}));
+                                  QStringLiteral("Shortcuts"), QStringLiteral("Remote"),
+                                  QStringLiteral("Stage")}));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.minimumWidth(), 420);
 }

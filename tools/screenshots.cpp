@@ -155,7 +155,12 @@ int main(int argc, char **argv)
                      dir.filePath(QStringLiteral("screenshot-output-warning.png")));
     ok &= saveOutput(output, engine, 0, dir.filePath(QStringLiteral("screenshot-output-zero.png")));
 
-    SettingsDialog dialog(&settings, &control);
+    control.setBlackout(true);
+    QTest::qWait(50);
+    ok &= save(&control, dir.filePath(QStringLiteral("screenshot-control-blackout.png")));
+    control.setBlackout(false);
+
+    SettingsDialog dialog(&settings, &control, ControlWindow::extraKeyRows());
     dialog.show();
     auto *tabs = dialog.findChild<QTabWidget *>();
     for (int i = 0; i < tabs->count(); ++i) {

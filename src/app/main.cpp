@@ -6,11 +6,14 @@
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "showdesk.h"
+#include "showstate.h"
 #include "timerengine.h"
 #include "updater.h"
 #include "windowstartup.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -20,7 +23,11 @@ int main(int argc, char **argv)
     PlatformSetup::identifyApplication();
 
     AppSettings settings;
-    settings.load();
+    const AppSettings::LoadResult loaded = settings.load();
+    // A show that ended without a clean quit is taken up where it stands.
+    std::optional<ShowState> previous = ShowStateFile::read();
+    if (previous && previous->finished)
+        previous.reset();
 
     TimerEngine engine;
     engine.setDuration(settings.defaultDuration);
@@ -28,7 +35,11 @@ int main(int argc, char **argv)
 
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
+    if (previous)
+        control.resumeShow(*previous);
+    control.startRecording();
+    control.reportStartNotice(loaded.notice);
     // A show file named on the command line (the file manager's "Open
     // with"), else the one last used.
     control.showDesk()->openAtStart(app.arguments().mid(1));

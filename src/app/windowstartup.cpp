@@ -7,11 +7,12 @@
 #include "timerengine.h"
 
 void WindowStartup::run(const AppSettings &settings, TimerEngine &engine, OutputWindow &output,
-                        ControlWindow &control)
+                        ControlWindow &control, bool showOutput)
 {
     control.show();
     QObject::connect(&engine, &TimerEngine::tick, &output, &OutputWindow::onTimerTick);
     output.setTotalSeconds(settings.defaultDuration);
     output.onTimerTick(engine.remaining());
-    OutputPlacement::show(&output, &control);
+    if (showOutput)
+        OutputPlacement::show(&output, &control);
 }

@@ -10,7 +10,8 @@
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QImage>
 
 ControlRemote::ControlRemote(ControlWindow *window, QObject *parent)
     : RemoteTarget(parent)
@@ -62,14 +63,14 @@ RemoteState ControlRemote::state() const
     s.clock = output.clockText();
 
     if (s.phase == QLatin1String("normal"))
-        s.look.timerColor = settings.timerColorNormal;
+        s.look.timerColor = settings.colorOrDefault(&AppSettings::timerColorNormal);
     else if (s.phase == QLatin1String("warning"))
-        s.look.timerColor = settings.timerColorWarning;
+        s.look.timerColor = settings.colorOrDefault(&AppSettings::timerColorWarning);
     else
-        s.look.timerColor = settings.timerColorCritical;
-    s.look.clockColor = settings.clockColor;
-    s.look.messageColor = settings.messageColor;
-    s.look.bgColor = settings.bgColor;
+        s.look.timerColor = settings.colorOrDefault(&AppSettings::timerColorCritical);
+    s.look.clockColor = settings.colorOrDefault(&AppSettings::clockColor);
+    s.look.messageColor = settings.colorOrDefault(&AppSettings::messageColor);
+    s.look.bgColor = settings.colorOrDefault(&AppSettings::bgColor);
     s.look.blinking = output.isBlinking();
     s.look.progress = output.progress();
     s.look.timerSize = settings.timerFontSize;
@@ -77,12 +78,9 @@ RemoteState ControlRemote::state() const
     s.look.messageSize = settings.messageFontSize;
     s.look.clock24hr = settings.clock24hr;
     s.look.clockShowSeconds = settings.clockShowSeconds;
-    const QString image = backgroundImagePath();
-    if (!image.isEmpty()) {
-        const QFileInfo info(image);
-        s.look.backgroundTag =
-            QStringLiteral("%1-%2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size());
-    }
+    s.blackout = output.isBlackout();
+    if (output.backgroundKey() != 0)
+        s.look.backgroundTag = QString::number(output.backgroundKey());
     fillShowState(&s);
     return s;
 }
@@ -92,12 +90,35 @@ int ControlRemote::presetCount() const
     return int(window->settings->presets.size());
 }
 
-QString ControlRemote::backgroundImagePath() const
+RemoteTarget::EncodedImage ControlRemote::backgroundImage() const
 {
-    const AppSettings &settings = *window->settings;
-    if (!settings.bgImageEnabled || !QFileInfo(settings.bgImagePath).isFile())
-        return QString();
-    return settings.bgImagePath;
+    const qint64 key = window->output->backgroundKey();
+    if (key != encodedKey) {
+        encodedKey = key;
+        encoded = key != 0 ? encode(window->output->shownBackground()) : EncodedImage();
+    }
+    return encoded;
+}
+
+// PNG keeps a picture's transparency and the exact pixels of one up to the
+// size of a full HD screen; a larger photo travels as JPEG, a tenth of the
+// size and far quicker to make.
+RemoteTarget::EncodedImage ControlRemote::encode(const QPixmap &picture)
+{
+    QImage image = picture.toImage();
+    if (image.width() > kMaxServedSide || image.height() > kMaxServedSide)
+        image = image.scaled(kMaxServedSide, kMaxServedSide, Qt::KeepAspectRatio,
+                             Qt::SmoothTransformation);
+    constexpr qint64 kLosslessPixels = 1920 * 1080;
+    const bool png =
+        image.hasAlphaChannel() || qint64(image.width()) * image.height() <= kLosslessPixels;
+    EncodedImage result;
+    QBuffer buffer(&result.data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : 90))
+        return EncodedImage();
+    result.mimeType = png ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
+    return result;
 }
 
 // The START, PAUSE and RESET buttons and the Start/Pause key drive the
@@ -265,4 +286,9 @@ void ControlRemote::previousCue()
 void ControlRemote::goToCue(int index)
 {
     window->showDesk()->controller()->go(index);
+}
+
+void ControlRemote::setBlackout(bool on)
+{
+    window->setBlackout(on);
 }

@@ -2,6 +2,7 @@
 
 #include "remotetarget.h"
 
+#include <QPixmap>
 #include <QTimer>
 
 class ControlWindow;
@@ -19,7 +20,7 @@ public:
 
     RemoteState state() const override;
     int presetCount() const override;
-    QString backgroundImagePath() const override;
+    EncodedImage backgroundImage() const override;
 
     void start() override;
     void pause() override;
@@ -33,6 +34,12 @@ public:
     void setViewMode(int mode) override;
     void setOutputVisible(bool visible) override;
     void setCountUp(bool up) override;
+    void setBlackout(bool on) override;
+
+    // The web view's copy of the stage's picture: at most this many pixels
+    // either way.
+    static constexpr int kMaxServedSide = 3840;
+    static EncodedImage encode(const QPixmap &picture);
 
     RemoteShow show() const override;
     int cueCount() const override;
@@ -47,4 +54,8 @@ private:
 
     ControlWindow *window;
     QTimer coalesce;
+    // The stage's picture as last encoded, and the key of the picture it
+    // came from: one encoding per change, however many requests.
+    mutable EncodedImage encoded;
+    mutable qint64 encodedKey = 0;
 };

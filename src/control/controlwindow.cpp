@@ -11,12 +11,14 @@
 #include "settingsdialog.h"
 #include "showdesk.h"
 #include "showkeyfilter.h"
+#include "showrecorder.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -100,6 +102,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     // of the operator's controls, and a screen plugged in takes it back.
     OutputPlacement::followScreens(output, this);
 
+    setupStage();
+
     updateBlink(engine->remaining());
     drawTimerPreview(engine->remaining());
 
@@ -144,8 +148,11 @@ void ControlWindow::setupShortcuts()
     toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
     connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
 
-    showKeys->setShortcuts({startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
-                            toggleOutputShortcut});
+    setupExtraShortcuts();
+    QList<QShortcut *> all{startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
+                           toggleOutputShortcut};
+    all.append(QList<QShortcut *>(extraShortcuts.begin(), extraShortcuts.end()));
+    showKeys->setShortcuts(all);
 }
 
 // Focus moves to the big time label (it takes no keys of its own), so that
@@ -170,6 +177,7 @@ QString ControlWindow::formatTime(int seconds)
 
 void ControlWindow::onTimerTick(int seconds)
 {
+    lastTickAt = QDateTime::currentMSecsSinceEpoch();
     playCueIfDue(seconds);
     updateBlink(seconds);
     drawTimerPreview(seconds);
@@ -216,21 +224,29 @@ void ControlWindow::updateBlink(int seconds)
 
 void ControlWindow::drawTimerPreview(int seconds)
 {
+    // The operator must never take a black stage for a live one.
+    if (output->isBlackout()) {
+        timerPreview->setText(QStringLiteral("BLACKOUT"));
+        applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(QLatin1String("#ffffff")));
+        return;
+    }
     if (!blinkOn)
         return;
     timerPreview->setText(formatTime(seconds));
 
-    QColor colour = settings->timerColorCritical;
+    QColor colour = settings->colorOrDefault(&AppSettings::timerColorCritical);
     if (engine->isCountUp() || seconds > settings->warningThreshold)
-        colour = settings->timerColorNormal;
+        colour = settings->colorOrDefault(&AppSettings::timerColorNormal);
     else if (seconds > 0)
-        colour = settings->timerColorWarning;
+        colour = settings->colorOrDefault(&AppSettings::timerColorWarning);
     applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(colour.name()));
 }
 
 void ControlWindow::blinkPreview()
 {
     blinkOn = !blinkOn;
+    if (output->isBlackout())
+        return;
     if (blinkOn) {
         updateBlink(engine->remaining());
         drawTimerPreview(engine->remaining());
@@ -239,8 +255,22 @@ void ControlWindow::blinkPreview()
     }
 }
 
+// The stage's blink changed phase: the copy here follows on the same turn,
+// never half a period apart.
+void ControlWindow::followOutputBlink()
+{
+    if (blinkTimer->isActive() && output->isBlinking() && output->isBlinkLit() != blinkOn) {
+        blinkPreview();
+        // The next own step comes a whole period after the stage's.
+        blinkTimer->start();
+    }
+}
+
 void ControlWindow::onStateChanged(bool running)
 {
+    // A start holds the count as of now until the first tick.
+    if (running)
+        lastTickAt = QDateTime::currentMSecsSinceEpoch();
     startBtn->setEnabled(!running);
     pauseBtn->setEnabled(running);
     if (!running)
@@ -378,6 +408,13 @@ void ControlWindow::updateOutputToggleText()
 
 void ControlWindow::closeEvent(QCloseEvent *event)
 {
+    if (!confirmQuit()) {
+        event->ignore();
+        return;
+    }
+    // A clean end: the next start is a fresh one.
+    if (recorder)
+        recorder->finish();
     output->close();
     // A visible preview would keep the program alive with no way back to
     // the controls.
@@ -390,7 +427,7 @@ void ControlWindow::closeEvent(QCloseEvent *event)
 
 void ControlWindow::openSettings()
 {
-    SettingsDialog dialog(settings, this);
+    SettingsDialog dialog(settings, this, extraKeyRows());
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
     connect(&dialog, &SettingsDialog::saveFailed, saver, &SaveReporter::report);
     if (remote) {
@@ -409,4 +446,5 @@ void ControlWindow::onSettingsChanged()
     updateBlink(engine->remaining());
     drawTimerPreview(engine->remaining());
     setupShortcuts();
+    applyStageSettings();
 }

@@ -1,8 +1,14 @@
 #pragma once
 
-#include <QMainWindow>
+#include "showkeybindings.h"
+#include "stagesettings.h"
 
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 class AppSettings;
 class CuePlayer;
@@ -19,6 +25,8 @@ class QSpinBox;
 class QTimer;
 class SaveReporter;
 class ShowDesk;
+class ShowRecorder;
+struct ShowState;
 class ShowKeyFilter;
 class RemoteService;
 class TimerEngine;
@@ -52,6 +60,33 @@ public:
     // The running order: its controller, window, strip and files.
     ShowDesk *showDesk() const { return desk; }
 
+    // Tells the operator, once, what went wrong with the store at start.
+    void reportStartNotice(const QString &text);
+    // Takes up a show that ended without a clean quit, where real time puts
+    // it now, and says so for a few seconds.
+    void resumeShow(const ShowState &state);
+    // From now on the live show is kept in its state file (start-up calls
+    // it once the windows stand).
+    void startRecording();
+
+    // Plain black on the stage, from every path (menu, key, remote).
+    void setBlackout(bool on);
+    bool isBlackout() const;
+
+    // The actions that may get an extra show key: one entry each, with its
+    // id in the store, its name in the Shortcuts tab and what it does.
+    struct ExtraKeyAction
+    {
+        const char *id;
+        const char *label;
+        std::function<void(ControlWindow *)> run;
+    };
+    static const std::vector<ExtraKeyAction> &extraKeyActions();
+    static QList<ShowKeyRow> extraKeyRows();
+
+    static constexpr char kResumedText[] = "Resumed the show after an unexpected end";
+    static constexpr char kQuitQuestion[] = "Quit Tessarin? The countdown is running.";
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -76,6 +111,17 @@ private:
     QLayout *buildOutputRow();
     void connectPanel();
     void setupShortcuts();
+    void setupExtraShortcuts();
+    void setupStage();
+    void applyStageSettings();
+    void toggleBlackout();
+    void toggleOutputFullScreen();
+    void showOutputMenu(const QPoint &globalPos);
+    void showOnScreen(const QString &name);
+    bool confirmQuit();
+    void followOutputBlink();
+    void addAndShow(int seconds);
+    void showNote(const QString &text);
     QShortcut *makeShortcut(const QString &text);
     void leaveFields();
     void fillPresetList();
@@ -98,6 +144,8 @@ private:
     void updateOutputToggleText();
     void refreshOutputPreview();
     void toggleOutputPreview();
+    void setupPreviewAside();
+    QString previewNotice() const;
 
     AppSettings *settings;
     TimerEngine *engine;
@@ -130,12 +178,24 @@ private:
     QShortcut *plusMinShortcut = nullptr;
     QShortcut *minusMinShortcut = nullptr;
     QShortcut *toggleOutputShortcut = nullptr;
+    // The extra show keys, one per action that has a key.
+    std::vector<QShortcut *> extraShortcuts;
+    ShowKeyBindings extraKeys;
+    StageSettings stage;
+    ShowRecorder *recorder = nullptr;
+    QPointer<QLabel> noteLabel;
+    // When the engine's last tick came, in wall time: the state file's
+    // count is true as of then.
+    qint64 lastTickAt = 0;
     // Runs the shortcuts while a dialog blocks them; owned by the window.
     ShowKeyFilter *showKeys = nullptr;
     // Top-level, without a parent; the window owns it and closes it with itself.
     std::unique_ptr<QWidget> outputPreviewWindow;
     QLabel *outputPreviewLabel = nullptr;
     QTimer *outputPreviewTimer = nullptr;
+    QTimer *previewSoon = nullptr;
+    // The preview stepped aside for a dialog and comes back after it.
+    bool previewAside = false;
     // The output's change count, size and pixel ratio that the preview's
     // picture shows.
     quint64 previewedChange = 0;

@@ -3,20 +3,26 @@
 
 #include "controlwindow.h"
 
+#include "dialogwatcher.h"
+#include "outputplacement.h"
 #include "outputwindow.h"
 #include "painttracker.h"
 #include "repaintguard.h"
+#include "visibilitywatcher.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
 
 namespace {
+
+const char kNoticeStyle[] = "background-color:#111;color:#ffffff;font-size:40px;font-weight:bold;";
 
 // What lies under the output in its preview, and what render() draws of
 // it. On a colour the window fills its own background while it renders;
@@ -99,6 +105,36 @@ void setPixmapQuietly(QLabel *label, const QPixmap &pixmap)
 
 } // namespace
 
+// The preview stays on top of other programs, never of the program's own
+// dialogs: it steps aside while one is open.
+void ControlWindow::setupPreviewAside()
+{
+    auto *dialogs = new DialogWatcher(this);
+    connect(dialogs, &DialogWatcher::dialogsOpenChanged, this, [this](bool open) {
+        if (!outputPreviewWindow)
+            return;
+        if (open && outputPreviewWindow->isVisible()) {
+            previewAside = true;
+            outputPreviewWindow->hide();
+        } else if (!open && previewAside) {
+            previewAside = false;
+            outputPreviewWindow->show();
+            refreshOutputPreview();
+        }
+    });
+    // Redrawn on the stage's own changes, so the two show the same blink
+    // phase and the same second; the refresh timer stays as a floor.
+    previewSoon = new QTimer(this);
+    previewSoon->setSingleShot(true);
+    previewSoon->setInterval(0);
+    connect(previewSoon, &QTimer::timeout, this, &ControlWindow::refreshOutputPreview);
+    connect(output, &OutputWindow::frameChanged, previewSoon, qOverload<>(&QTimer::start));
+    connect(output, &OutputWindow::contentChanged, previewSoon, qOverload<>(&QTimer::start));
+    auto *visibility = new VisibilityWatcher(output, this);
+    connect(visibility, &VisibilityWatcher::visibilityChanged, previewSoon,
+            qOverload<>(&QTimer::start));
+}
+
 void ControlWindow::toggleOutputPreview()
 {
     if (!output->isVisible())
@@ -119,13 +155,35 @@ void ControlWindow::toggleOutputPreview()
     outputPreviewWindow->setVisible(!outputPreviewWindow->isVisible());
 }
 
+// What the preview says instead of a picture when the stage shows none;
+// empty while it shows the stage.
+QString ControlWindow::previewNotice() const
+{
+    if (!output->isVisible() && !OutputPlacement::isPending(output))
+        return QStringLiteral("Output hidden");
+    if (output->isBlackout())
+        return QStringLiteral("BLACKOUT");
+    return QString();
+}
+
 void ControlWindow::refreshOutputPreview()
 {
     if (!outputPreviewWindow || !outputPreviewWindow->isVisible())
         return;
-    if (!output->isVisible()) {
-        outputPreviewWindow->hide();
+    const QString notice = previewNotice();
+    if (!notice.isEmpty()) {
+        if (outputPreviewLabel->text() != notice || !outputPreviewLabel->pixmap().isNull()) {
+            outputPreviewLabel->setPixmap(QPixmap());
+            outputPreviewLabel->setText(notice);
+            outputPreviewLabel->setStyleSheet(QLatin1String(kNoticeStyle));
+        }
+        // The next picture is drawn whole.
+        previewedChange = 0;
         return;
+    }
+    if (!outputPreviewLabel->text().isEmpty()) {
+        outputPreviewLabel->clear();
+        outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
     }
     // A repaint the output has pending goes first, so that the tracker
     // holds all that changed.

@@ -358,9 +358,12 @@ void ControlWindow::connectPanel()
     connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
     connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
     for (QSpinBox *spin : {minutesSpin, secondsSpin}) {
-        // A spin box passes Return on through its inner line edit's signal.
-        if (auto *edit = spin->findChild<QLineEdit *>())
+        // A spin box passes Return on through its inner line edit's signal,
+        // after it took the typed value: Return sets the time as Set does.
+        if (auto *edit = spin->findChild<QLineEdit *>()) {
+            connect(edit, &QLineEdit::returnPressed, this, &ControlWindow::onSetTime);
             connect(edit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
+        }
     }
     connect(soundCheck, &QCheckBox::toggled, this, &ControlWindow::setSoundEnabled);
     connect(browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);

@@ -1,5 +1,9 @@
 #include "outputplacement.h"
 
+#include "stagescreens.h"
+#include "stagesettings.h"
+
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -87,8 +91,22 @@ QMargins frameMargins(const QWidget *control)
                     frame.right() - inner.right(), frame.bottom() - inner.bottom());
 }
 
+// Set while the output shows as a window for want of a screen: it goes full
+// screen as soon as one is there. A window the operator asked for stays.
+const char kBeside[] = "tessarinPlacedBeside";
+const char kChosenName[] = "tessarinChosenScreen";
+const char kChosenModel[] = "tessarinChosenModel";
+const char kChosenSerial[] = "tessarinChosenSerial";
+
+QScreen *screenOfOutput(const QWidget *output)
+{
+    QScreen *screen = StageScreens::holdingMost(output->frameGeometry());
+    return screen ? screen : output->screen();
+}
+
 void showAsWindow(QWidget *output, const QWidget *control)
 {
+    output->setProperty(kBeside, true);
     const QMargins frame = frameMargins(control);
     const QRect area = control->screen()->availableGeometry();
     const QRect framed = OutputPlacement::besideRect(area, control->frameGeometry(),
@@ -106,7 +124,11 @@ const char kPending[] = "tessarinPlacementPending";
 void showPlaced(QWidget *output, QWidget *control, int pollsLeft)
 {
     output->setProperty(kPending, false);
-    if (QScreen *screen = OutputPlacement::targetScreen(control)) {
+    if (QScreen *screen = OutputPlacement::targetScreen(output, control)) {
+        output->setProperty(kBeside, false);
+        // Out of full screen first: a full-screen window keeps its screen.
+        if (output->isFullScreen() && output->screen() != screen)
+            output->setWindowState(output->windowState() & ~Qt::WindowFullScreen);
         output->setGeometry(screen->geometry());
         output->showFullScreen();
         return;
@@ -123,9 +145,77 @@ void showPlaced(QWidget *output, QWidget *control, int pollsLeft)
 
 } // namespace
 
+QScreen *OutputPlacement::controlScreen(const QWidget *control)
+{
+    // A window the window system left off every screen is on Qt's.
+    QScreen *screen = StageScreens::holdingMost(control->frameGeometry());
+    return screen ? screen : control->screen();
+}
+
+QScreen *OutputPlacement::targetScreen(const QWidget *output, const QWidget *control)
+{
+    if (QScreen *chosen = chosenScreen(output))
+        return chosen == controlScreen(control) ? nullptr : chosen;
+    return targetScreen(control);
+}
+
+void OutputPlacement::setChosenScreen(QWidget *output, const StageSettings &stage)
+{
+    output->setProperty(kChosenName, stage.screenName);
+    output->setProperty(kChosenModel, stage.screenModel);
+    output->setProperty(kChosenSerial, stage.screenSerial);
+}
+
+QScreen *OutputPlacement::chosenScreen(const QWidget *output)
+{
+    StageSettings stage;
+    stage.screenName = output->property(kChosenName).toString();
+    stage.screenModel = output->property(kChosenModel).toString();
+    stage.screenSerial = output->property(kChosenSerial).toString();
+    return StageScreens::chosen(stage);
+}
+
+void OutputPlacement::toggleFullScreen(QWidget *output, QWidget *control)
+{
+    if (!output->isVisible())
+        return;
+    QScreen *on = screenOfOutput(output);
+    if (output->isFullScreen()) {
+        output->setProperty(kBeside, false);
+        output->setWindowState(output->windowState() & ~Qt::WindowFullScreen);
+        QRect rect(QPoint(), kWindowSize.boundedTo(on->availableGeometry().size()));
+        rect.moveCenter(on->availableGeometry().center());
+        output->setGeometry(rect);
+        output->show();
+        return;
+    }
+    if (on == controlScreen(control))
+        return;
+    output->setProperty(kBeside, false);
+    output->setGeometry(on->geometry());
+    output->showFullScreen();
+}
+
+void OutputPlacement::recheck(QWidget *output, QWidget *control)
+{
+    if (!output->isVisible() || isPending(output))
+        return;
+    QScreen *target = targetScreen(output, control);
+    if (output->isFullScreen()) {
+        QScreen *on = screenOfOutput(output);
+        // Over the controls, or off the screen the operator chose now that
+        // it is back.
+        if (on == controlScreen(control) || (chosenScreen(output) && target && on != target))
+            show(output, control);
+        return;
+    }
+    if (target && output->property(kBeside).toBool())
+        show(output, control);
+}
+
 QScreen *OutputPlacement::targetScreen(const QWidget *control)
 {
-    const QScreen *own = control->screen();
+    const QScreen *own = controlScreen(control);
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens) {
         if (screen != own)
@@ -175,24 +265,78 @@ bool OutputPlacement::isPending(const QWidget *output)
     return output->property(kPending).toBool();
 }
 
+namespace {
+
+// Watches the control window's moves and the output's screen, and checks
+// the output's place a moment after the last change: window systems move
+// windows in several steps.
+class PlacementWatch final : public QObject
+{
+public:
+    PlacementWatch(QWidget *output, QWidget *control)
+        : QObject(control)
+        , output(output)
+        , control(control)
+    {
+        settle.setSingleShot(true);
+        settle.setInterval(kSettleMs);
+        connect(&settle, &QTimer::timeout, this,
+                [this] { OutputPlacement::recheck(this->output, this->control); });
+        control->installEventFilter(this);
+        output->installEventFilter(this);
+    }
+
+    void later() { settle.start(); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::ScreenChangeInternal:
+            later();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kSettleMs = 250;
+    QWidget *output;
+    QWidget *control;
+    QTimer settle;
+};
+
+} // namespace
+
 void OutputPlacement::followScreens(QWidget *output, QWidget *control)
 {
+    auto *watch = new PlacementWatch(output, control);
     // Queued: Qt moves the windows off a removed screen first, and a new
     // screen's geometry is settled by then.
     QObject::connect(
         qApp, &QGuiApplication::screenRemoved, control,
-        [output, control] {
+        [output, control, watch] {
             if (output->isVisible())
                 show(output, control);
+            watch->later();
         },
         Qt::QueuedConnection);
     QObject::connect(
         qApp, &QGuiApplication::screenAdded, control,
-        [output, control] {
-            // Only an output that shows as a window for want of a screen
-            // moves; one already full screen stays where it is.
-            if (output->isVisible() && !output->isFullScreen() && targetScreen(control))
+        [output, control, watch] {
+            // An output that shows as a window moves to the new screen; one
+            // already full screen stays where it is, unless it covers the
+            // controls or its chosen screen came back.
+            if (output->isVisible() && !output->isFullScreen() && targetScreen(output, control))
                 show(output, control);
+            else
+                recheck(output, control);
+            watch->later();
         },
         Qt::QueuedConnection);
 }

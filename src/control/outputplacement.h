@@ -5,6 +5,7 @@
 
 class QScreen;
 class QWidget;
+class StageSettings;
 
 namespace OutputPlacement {
 
@@ -12,8 +13,25 @@ namespace OutputPlacement {
 inline constexpr QSize kWindowSize{800, 500};
 
 // The first screen in Qt's list that is not the control window's, or null
-// when there is only one.
+// when there is only one. The control window's screen is the one that holds
+// most of its frame.
 QScreen *targetScreen(const QWidget *control);
+// The screen the output goes full screen on: the operator's choice while it
+// is connected and not the control window's, else the automatic rule; null
+// when the output has to show as a window beside the controls.
+QScreen *targetScreen(const QWidget *output, const QWidget *control);
+// The screen that holds most of the control window.
+QScreen *controlScreen(const QWidget *control);
+
+// Remembers the operator's choice of screen on the output (Automatic when
+// the settings name none).
+void setChosenScreen(QWidget *output, const StageSettings &stage);
+// The chosen screen, when it is connected; null for Automatic or absent.
+QScreen *chosenScreen(const QWidget *output);
+
+// F11, a double-click, the menu: full screen on the screen the output is
+// on, or back to a window there. Never full screen over the controls.
+void toggleFullScreen(QWidget *output, QWidget *control);
 
 // Where a window of `wanted` size goes in `area` beside `occupied` without
 // covering it: right, left, below or above, the first side with room for the
@@ -34,7 +52,11 @@ bool isPending(const QWidget *output);
 
 // Places the output again whenever screens come and go: off a lost screen
 // and beside the control window, back to full screen when a screen for it
-// appears. A hidden output stays hidden.
+// appears. A hidden output stays hidden. Whenever the output is full screen
+// on the control window's screen (the control window was dragged there, the
+// window system moved something), it moves beside it.
 void followScreens(QWidget *output, QWidget *control);
+// Checks the output's place now (followScreens does it on every change).
+void recheck(QWidget *output, QWidget *control);
 
 } // namespace OutputPlacement

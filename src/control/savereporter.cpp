@@ -23,11 +23,23 @@ QString SaveReporter::warningText(const AppSettings::SaveResult &result)
 
 void SaveReporter::report(const AppSettings::SaveResult &result)
 {
-    if (result.ok || (openBox && openBox->isVisible()))
+    if (!result.ok)
+        openWarning(warningText(result));
+}
+
+void SaveReporter::notice(const QString &text)
+{
+    if (!text.isEmpty())
+        openWarning(text);
+}
+
+void SaveReporter::openWarning(const QString &text)
+{
+    if (openBox && openBox->isVisible())
         return;
     // Opened, not executed: the show goes on while the box waits.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessarin"),
-                                warningText(result), QMessageBox::Ok, window);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tessarin"), text,
+                                QMessageBox::Ok, window);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     openBox = box;

@@ -24,9 +24,14 @@ public:
     // Warns about a save that someone else made.
     void report(const AppSettings::SaveResult &result);
 
+    // Tells the operator once why the store was not used at start.
+    void notice(const QString &text);
+
     static QString warningText(const AppSettings::SaveResult &result);
 
 private:
+    void openWarning(const QString &text);
+
     const AppSettings *settings;
     QWidget *window;
     QPointer<QMessageBox> openBox;

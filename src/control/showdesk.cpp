@@ -7,6 +7,7 @@
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showfile.h"
+#include "storefile.h"
 #include "timerengine.h"
 
 #include <QEvent>
@@ -177,6 +178,9 @@ void ShowDesk::report(const QString &text)
 
 void ShowDesk::rememberFile(const QString &path)
 {
+    // A store that is no regular file (a pipe, say) is never opened.
+    if (!StoreFile::isOpenable())
+        return;
     QSettings settings = store();
     if (path.isEmpty())
         settings.remove(lastFileKey());
@@ -252,6 +256,8 @@ void ShowDesk::openAtStart(const QStringList &arguments)
             return;
         }
     }
+    if (!StoreFile::isOpenable())
+        return;
     const QString last = store().value(lastFileKey()).toString();
     if (last.isEmpty())
         return;

@@ -106,6 +106,9 @@ bool ShowKeyFilter::eventFilter(QObject *watched, QEvent *event)
         // (a combo box's list, a menu) keeps its keys.
         if (!QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
+        // A question about the show itself (quit now?) keeps every key.
+        if (QApplication::activeModalWidget()->property(kOwnKeys).toBool())
+            return false;
         auto *receiver = qobject_cast<QWidget *>(watched);
         if (!receiver || !firstReceiver(receiver))
             return false;

@@ -28,6 +28,9 @@ class ShowKeyFilter final : public QObject
 
 public:
     explicit ShowKeyFilter(QObject *parent = nullptr);
+
+    // Set (true) on a modal window whose keys are all its own.
+    static constexpr char kOwnKeys[] = "tessarinOwnKeys";
     ~ShowKeyFilter() override;
 
     // The shortcuts to run; their keys are read at each press.

@@ -1,5 +1,7 @@
 #include "appsettings.h"
 
+#include "storefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -160,9 +162,79 @@ QString failureReason(const QSettings &store)
     return QStringLiteral("access denied");
 }
 
+// A store that this program cannot have written: far too large, or
+// without any of the keys every save writes. Parsed only when it is small.
+bool isDamaged(const QFileInfo &file)
+{
+    if (file.size() > StoreFile::kMaxSize)
+        return true;
+    if (file.size() == 0)
+        return false;
+    QSettings store = openStore();
+    for (const Entry &entry : kEntries) {
+        if (store.contains(QLatin1String(entry.key)))
+            return false;
+    }
+    // A store written by one of the other groups' own saves is ours too.
+    const QStringList groups = store.childGroups();
+    for (const char *group : {kPresetsArray, "remote", "stage", "keys"}) {
+        if (groups.contains(QLatin1String(group)))
+            return false;
+    }
+    return true;
+}
+
+// Moves a damaged store aside for inspection; a copy left from an earlier
+// time gives way.
+bool moveAside()
+{
+    QFile::remove(StoreFile::damagedPath());
+    return QFile::rename(StoreFile::path(), StoreFile::damagedPath());
+}
+
 } // namespace
 
-void AppSettings::load()
+QColor AppSettings::colorOrDefault(QColor AppSettings::*field) const
+{
+    const QColor &colour = this->*field;
+    if (colour.isValid())
+        return colour;
+    static const AppSettings defaults;
+    return defaults.*field;
+}
+
+AppSettings::LoadResult AppSettings::load()
+{
+    LoadResult result;
+    result.fileName = StoreFile::path();
+    // A folder keeps the defaults without a word, as it always has; its
+    // saves report it. Anything else that is not a file is named now.
+    if (!StoreFile::isOpenable()) {
+        if (!QFileInfo(result.fileName).isDir())
+            result.notice =
+                QStringLiteral("Settings could not be read from %1: %2. Tessarin starts with "
+                               "the default settings.")
+                    .arg(result.fileName, StoreFile::unopenableReason());
+        return result;
+    }
+    const QFileInfo file(result.fileName);
+    if (file.isFile() && isDamaged(file)) {
+        const bool moved = moveAside();
+        result.notice =
+            moved ? QStringLiteral("The settings file %1 was damaged. It was moved to %2 and "
+                                   "Tessarin starts with the default settings.")
+                        .arg(result.fileName, StoreFile::damagedPath())
+                  : QStringLiteral("The settings file %1 is damaged. Tessarin starts with the "
+                                   "default settings.")
+                        .arg(result.fileName);
+        if (!moved)
+            return result;
+    }
+    readStore();
+    return result;
+}
+
+void AppSettings::readStore()
 {
     QSettings store = openStore();
     const AppSettings defaults;
@@ -192,17 +264,20 @@ void AppSettings::load()
 
 AppSettings::SaveResult AppSettings::save() const
 {
+    if (!StoreFile::isOpenable())
+        return SaveResult{false, StoreFile::path(), StoreFile::unopenableReason()};
     QSettings store = openStore();
 
     for (const Entry &entry : kEntries) {
         const QString key = QLatin1String(entry.key);
-        std::visit(Overloaded{
-                       [&](bool AppSettings::*f) { store.setValue(key, this->*f); },
-                       [&](const ClampedInt &c) { store.setValue(key, this->*(c.field)); },
-                       [&](QColor AppSettings::*f) { store.setValue(key, (this->*f).name()); },
-                       [&](QString AppSettings::*f) { store.setValue(key, this->*f); },
-                   },
-                   entry.field);
+        std::visit(
+            Overloaded{
+                [&](bool AppSettings::*f) { store.setValue(key, this->*f); },
+                [&](const ClampedInt &c) { store.setValue(key, this->*(c.field)); },
+                [&](QColor AppSettings::*f) { store.setValue(key, colorOrDefault(f).name()); },
+                [&](QString AppSettings::*f) { store.setValue(key, this->*f); },
+            },
+            entry.field);
     }
 
     store.beginWriteArray(QLatin1String(kPresetsArray));

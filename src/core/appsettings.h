@@ -19,8 +19,21 @@ public:
         QString reason;
     };
 
-    void load();
+    // How the store was read: `notice` tells the operator, once, why the
+    // program starts from the defaults (empty when the store was fine or
+    // simply absent).
+    struct LoadResult
+    {
+        QString fileName;
+        QString notice;
+    };
+
+    LoadResult load();
     SaveResult save() const;
+
+    // The colour a window draws for `field`: the field, or the field's
+    // default where the store held text that is not a colour.
+    QColor colorOrDefault(QColor AppSettings::*field) const;
 
     bool clock24hr = true;
     bool clockShowSeconds = true;
@@ -47,4 +60,7 @@ public:
     QString shortcutPlusMin = QStringLiteral("Up");
     QString shortcutMinusMin = QStringLiteral("Down");
     QString shortcutToggleOutput = QStringLiteral("O");
+
+private:
+    void readStore();
 };

@@ -72,6 +72,14 @@ void TimerEngine::addSeconds(int delta)
     emit tick(remainingSecs);
 }
 
+void TimerEngine::restore(int duration, int remaining)
+{
+    ticker.stop();
+    durationSecs = duration;
+    remainingSecs = remaining;
+    emit tick(remainingSecs);
+}
+
 void TimerEngine::setCountUp(bool up)
 {
     countUp = up;

@@ -30,6 +30,8 @@ public slots:
     void addSeconds(int delta);
     void setCountUp(bool up);
     void setOvertimeEnabled(bool e);
+    // Both values at once, stopped: a show resumed after an unexpected end.
+    void restore(int duration, int remaining);
 
 private slots:
     void onTimeout();

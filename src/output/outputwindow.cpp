@@ -4,10 +4,13 @@
 #include "readoutlabel.h"
 #include "repaintguard.h"
 
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
@@ -108,6 +111,25 @@ void OutputWindow::buildUi()
     column->addWidget(messageLabel, 0);
     column->addSpacing(8);
     column->addWidget(progressBar, 0);
+
+    // Outside the layout, over everything, the whole window.
+    blackoutCover = new QLabel(this);
+    blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
+    blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
+    blackoutCover->hide();
+}
+
+void OutputWindow::setBlackout(bool on)
+{
+    if (on == blackout)
+        return;
+    ++changes;
+    blackout = on;
+    blackoutCover->setGeometry(rect());
+    blackoutCover->setVisible(on);
+    blackoutCover->raise();
+    emit contentChanged();
+    emit frameChanged();
 }
 
 void OutputWindow::setViewMode(int mode)
@@ -179,6 +201,7 @@ void OutputWindow::onTimerTick(int v)
     }
     renderTimer();
     updateProgress();
+    emit frameChanged();
 }
 
 void OutputWindow::refreshSettings()
@@ -188,7 +211,8 @@ void OutputWindow::refreshSettings()
     updateBackground();
     // The clock's size is fitted to the text its pattern gives now; in the
     // Timer view the label keeps its old text until it is shown.
-    fitReadout(clockLabel, settings->clockColor, clockPx, clockText());
+    fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
+               clockText());
     renderMessage();
     renderTimer();
     updateProgress();
@@ -217,6 +241,7 @@ void OutputWindow::tickClock()
     if (text != lastClockText) {
         lastClockText = text;
         emit clockChanged();
+        emit frameChanged();
     }
 }
 
@@ -228,11 +253,13 @@ void OutputWindow::tickBlink()
         renderTimer();
     } else {
         timerLabel->changeLine([this] {
-            fitReadout(timerLabel, settings->bgColor, timerPx, timerLabel->text());
+            fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx,
+                       timerLabel->text());
             // On a plain colour the dark phase is invisible: nothing to paint.
             timerLabel->setTextVisible(!background.isNull());
         });
     }
+    emit frameChanged();
 }
 
 void OutputWindow::updateBackground()
@@ -251,7 +278,7 @@ void OutputWindow::updateBackground()
     } else {
         setAutoFillBackground(true);
         QPalette pal = palette();
-        pal.setBrush(QPalette::Window, QBrush(settings->bgColor));
+        pal.setBrush(QPalette::Window, QBrush(settings->colorOrDefault(&AppSettings::bgColor)));
         setPalette(pal);
     }
     update();
@@ -345,10 +372,10 @@ void OutputWindow::dropStretchedBackgrounds()
 QColor OutputWindow::thresholdColor(int s) const
 {
     if (s > settings->warningThreshold)
-        return settings->timerColorNormal;
+        return settings->colorOrDefault(&AppSettings::timerColorNormal);
     if (s < 1)
-        return settings->timerColorCritical;
-    return settings->timerColorWarning;
+        return settings->colorOrDefault(&AppSettings::timerColorCritical);
+    return settings->colorOrDefault(&AppSettings::timerColorWarning);
 }
 
 void OutputWindow::updateProgress()
@@ -411,6 +438,7 @@ void OutputWindow::paintEvent(QPaintEvent *event)
 void OutputWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    blackoutCover->setGeometry(rect());
     refreshSettings();
 }
 
@@ -418,4 +446,27 @@ void OutputWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshSettings();
+}
+
+void OutputWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F11 && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit fullScreenToggleRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void OutputWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit fullScreenToggleRequested();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void OutputWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit menuRequested(event->globalPos());
 }

@@ -30,11 +30,21 @@ public:
     void setMessage(const QString &text);
     void clearMessage();
     void setTotalSeconds(int secs);
+    // Plain black over everything until lifted; the window keeps its place
+    // and its state, and the time runs on underneath.
+    void setBlackout(bool on);
+    bool isBlackout() const { return blackout; }
 
     // What the window shows, for observers such as the remote control.
     QString message() const { return messageText; }
     int currentViewMode() const { return viewMode; }
     bool isBlinking() const { return blinkTimer.isActive(); }
+    // The blink's phase: true while the time shows.
+    bool isBlinkLit() const { return blinkOn; }
+    // The decoded picture the window draws, null when it shows a colour; its
+    // key changes whenever the picture does (0 for none).
+    const QPixmap &shownBackground() const { return background; }
+    qint64 backgroundKey() const { return background.isNull() ? 0 : background.cacheKey(); }
     double progress() const;
     QString clockText() const;
     // Grows with every call that may change what the window shows, so that
@@ -47,6 +57,14 @@ signals:
     void contentChanged();
     // The wall clock's text moved on (whether or not the view shows it).
     void clockChanged();
+    // What the stage shows moved on: a tick, a blink phase, the clock's
+    // second. Copies of the stage redraw on it to stay in step.
+    void frameChanged();
+    // The operator asked, on the window itself, for full screen or the
+    // window (F11, a double-click); the owner of the placement decides.
+    void fullScreenToggleRequested();
+    // The window's right-click menu is about to open at `globalPos`.
+    void menuRequested(const QPoint &globalPos);
 
 public slots:
     void onTimerTick(int seconds);
@@ -57,6 +75,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private slots:
     void tickClock();
@@ -100,6 +121,8 @@ private:
     ReadoutLabel *clockLabel = nullptr;
     QLabel *messageLabel = nullptr;
     QProgressBar *progressBar = nullptr;
+    QLabel *blackoutCover = nullptr;
+    bool blackout = false;
     QTimer clockTimer;
     QTimer blinkTimer;
     // The last fit of each label, and what it was asked.

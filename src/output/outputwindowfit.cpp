@@ -108,7 +108,7 @@ void OutputWindow::renderClock()
     if (text != clockLabel->text())
         ++changes;
     clockLabel->changeLine([this, &text] {
-        fitReadout(clockLabel, settings->clockColor, clockPx, text);
+        fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx, text);
         clockLabel->setText(text);
     });
 }
@@ -118,7 +118,8 @@ void OutputWindow::renderClock()
 void OutputWindow::renderMessage()
 {
     const int half = (messagePx + 1) / 2;
-    applyFitted(messageLabel, messageStyle, settings->messageColor, messagePx, messageText, half);
+    applyFitted(messageLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
+                messagePx, messageText, half);
     const int width = textWidth();
     const QFontMetricsF metrics(messageLabel->font());
     if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)

@@ -223,6 +223,29 @@ Result runCueGo(RemoteTarget *t, const QVariantMap &params, bool apply)
     return done();
 }
 
+// "1" or "0" (text or number, or a JSON true or false), or "toggle".
+Result runBlackout(RemoteTarget *t, const QVariantMap &params, bool apply)
+{
+    const QVariant value = params.value(QStringLiteral("on"));
+    std::optional<bool> on;
+    if (value.typeId() == QMetaType::Bool) {
+        on = value.toBool();
+    } else if (value.typeId() == QMetaType::QString &&
+               value.toString() == QLatin1String("toggle")) {
+        on = !t->state().blackout;
+    } else if (const std::optional<qint64> n = wholeNumber(value); n && (*n == 0 || *n == 1)) {
+        on = *n == 1;
+    }
+    if (!on) {
+        return fail(params.contains(QStringLiteral("on"))
+                        ? QStringLiteral("on must be 1, 0 or toggle")
+                        : QStringLiteral("missing parameter: on"));
+    }
+    if (apply)
+        t->setBlackout(*on);
+    return done();
+}
+
 const std::vector<Action> &actions()
 {
     static const std::vector<Action> table{
@@ -260,6 +283,7 @@ const std::vector<Action> &actions()
                    return runCueStep(t, false, apply);
                }},
         Action{QStringLiteral("cue/go"), QStringLiteral("index"), runCueGo},
+        Action{QStringLiteral("blackout"), QStringLiteral("on"), runBlackout},
     };
     return table;
 }

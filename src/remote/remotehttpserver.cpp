@@ -10,7 +10,6 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMimeDatabase>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -266,14 +265,14 @@ void RemoteHttpServer::servePage(QTcpSocket *socket)
     reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
 }
 
+// The picture the stage shows, as the target encoded it once: a request
+// never reads a file.
 void RemoteHttpServer::serveBackground(QTcpSocket *socket)
 {
-    const QString path = target->backgroundImagePath();
-    QFile image(path);
-    if (path.isEmpty() || !image.open(QIODevice::ReadOnly)) {
+    const RemoteTarget::EncodedImage image = target->backgroundImage();
+    if (image.data.isEmpty()) {
         answerError(socket, Status::NotFound, QStringLiteral("no background image"));
         return;
     }
-    const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
-    reply(socket, image.readAll(), type, Status::Ok);
+    reply(socket, image.data, image.mimeType, Status::Ok);
 }

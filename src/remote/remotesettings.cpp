@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "storefile.h"
+
 #include <algorithm>
 
 namespace {
@@ -36,6 +38,9 @@ QSettings::Status finish(QSettings &store)
 
 void RemoteSettings::load()
 {
+    // Something that is not a file at the store's path is never opened.
+    if (!StoreFile::isOpenable())
+        return;
     QSettings store = openStore();
     store.beginGroup(kGroup);
     enabled = store.value(QStringLiteral("enabled"), enabled).toBool();
@@ -56,6 +61,8 @@ void RemoteSettings::load()
 
 bool RemoteSettings::save() const
 {
+    if (!StoreFile::isOpenable())
+        return false;
     QSettings store = openStore();
     store.beginGroup(kGroup);
     store.setValue(QStringLiteral("enabled"), enabled);

@@ -59,13 +59,21 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("background"), look.backgroundTag},
     };
     return QJsonObject{
-        {QStringLiteral("seconds"), seconds},    {QStringLiteral("text"), text},
-        {QStringLiteral("running"), running},    {QStringLiteral("countUp"), countUp},
-        {QStringLiteral("overtime"), overtime},  {QStringLiteral("phase"), phase},
-        {QStringLiteral("duration"), duration},  {QStringLiteral("message"), message},
-        {QStringLiteral("view"), view},          {QStringLiteral("outputVisible"), outputVisible},
-        {QStringLiteral("clock"), clock},        {QStringLiteral("look"), lookJson},
-        {QStringLiteral("cue"), cueJson(*this)}, {QStringLiteral("show"), showJson(*this)},
+        {QStringLiteral("seconds"), seconds},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("running"), running},
+        {QStringLiteral("countUp"), countUp},
+        {QStringLiteral("overtime"), overtime},
+        {QStringLiteral("phase"), phase},
+        {QStringLiteral("duration"), duration},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("view"), view},
+        {QStringLiteral("outputVisible"), outputVisible},
+        {QStringLiteral("clock"), clock},
+        {QStringLiteral("look"), lookJson},
+        {QStringLiteral("blackout"), blackout},
+        {QStringLiteral("cue"), cueJson(*this)},
+        {QStringLiteral("show"), showJson(*this)},
     };
 }
 

@@ -19,7 +19,8 @@ struct RemoteState
     QString message; // empty when no message shows
     QString view;    // "timer" | "clock" | "both"
     bool outputVisible = false;
-    QString clock; // the output's clock text
+    bool blackout = false; // the stage shows plain black
+    QString clock;         // the output's clock text
 
     struct Look
     {

@@ -3,6 +3,7 @@
 #include "remoteshow.h"
 #include "remotestate.h"
 
+#include <QByteArray>
 #include <QObject>
 
 // What a remote transport may do to the show, and what it may read of it.
@@ -18,8 +19,15 @@ public:
 
     virtual RemoteState state() const = 0;
     virtual int presetCount() const = 0;
-    // The background image to serve, or empty when the stage shows none.
-    virtual QString backgroundImagePath() const = 0;
+    // The picture the stage shows, encoded for the web view, with its
+    // media type; empty data when the stage shows none. Implementations
+    // encode once per change: this is called on every request.
+    struct EncodedImage
+    {
+        QByteArray data;
+        QByteArray mimeType;
+    };
+    virtual EncodedImage backgroundImage() const = 0;
 
     virtual void start() = 0;
     virtual void pause() = 0;
@@ -33,6 +41,7 @@ public:
     virtual void setViewMode(int mode) = 0;
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;
+    virtual void setBlackout(bool on) = 0;
 
     // The running order: a count of 0 while none is loaded.
     virtual RemoteShow show() const = 0;

@@ -5,6 +5,7 @@
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "remotesettingspage.h"
+#include "stagesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
 
@@ -98,9 +99,11 @@ QLabel *makeSectionLabel(const QString &text)
     return label;
 }
 
-SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
+SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent,
+                               const QList<ShowKeyRow> &extraKeys)
     : QDialog(parent)
     , settings(settings)
+    , extraKeyRows(extraKeys)
 {
     setWindowTitle(QStringLiteral("Settings"));
     setMinimumWidth(420);
@@ -113,7 +116,7 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
         colors[i] = settings->*kColorFields[i].field;
 
     auto *tabs = new QTabWidget;
-    // Six tabs outgrow the narrowest dialog: it widens rather than hide tabs
+    // Seven tabs outgrow the narrowest dialog: it widens rather than hide tabs
     // behind scroll arrows.
     tabs->setUsesScrollButtons(false);
     tabs->addTab(buildClockTab(), QStringLiteral("Clock"));
@@ -127,6 +130,11 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent)
     remote.load();
     remotePage->load(remote);
     tabs->addTab(remotePage, QStringLiteral("Remote"));
+    stagePage = new StageSettingsPage(parent ? parent->window() : nullptr);
+    StageSettings stage;
+    stage.load();
+    stagePage->load(stage);
+    tabs->addTab(stagePage, QStringLiteral("Stage"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -382,6 +390,10 @@ void SettingsDialog::accept()
     // Both groups live in one file: the show settings' save, written last,
     // reports for the file as it stands.
     remote.save();
+    StageSettings stage;
+    stage.load();
+    stagePage->store(stage);
+    stage.save();
     const AppSettings::SaveResult saved = settings->save();
     if (!saved.ok)
         emit saveFailed(saved);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appsettings.h"
+#include "showkeybindings.h"
 
 #include <QColor>
 #include <QDialog>
@@ -8,13 +9,16 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class AppSettings;
 class RemoteService;
 class RemoteSettings;
 class RemoteSettingsPage;
+class StageSettingsPage;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -32,7 +36,9 @@ class SettingsDialog final : public QDialog
     Q_OBJECT
 
 public:
-    SettingsDialog(AppSettings *settings, QWidget *parent);
+    // `extraKeys`: the actions that may get a show key beyond the five, in
+    // the order of their rows below them.
+    SettingsDialog(AppSettings *settings, QWidget *parent, const QList<ShowKeyRow> &extraKeys = {});
     ~SettingsDialog() override;
 
     // Shows what the remote control reports on the Remote tab, live.
@@ -69,6 +75,10 @@ private:
     QWidget *buildFontsTab();
     QWidget *buildTimerTab();
     QWidget *buildShortcutsTab();
+    void addShortcutRow(QGridLayout *grid, int row, int gridRow);
+    int shortcutRows() const { return int(keySequences.size()); }
+    QString rowName(int row) const;
+    QString rowDefault(int row) const;
 
     void styleColorButton(QPushButton *btn, const QColor &color);
     void browseBgImage();
@@ -87,6 +97,8 @@ private:
 
     AppSettings *settings;
     RemoteSettingsPage *remotePage = nullptr;
+    StageSettingsPage *stagePage = nullptr;
+    QList<ShowKeyRow> extraKeyRows;
 
     QRadioButton *clock24Radio = nullptr;
     QRadioButton *clock12Radio = nullptr;
@@ -112,11 +124,12 @@ private:
     QSpinBox *presetMinSpin = nullptr;
     QSpinBox *presetSecSpin = nullptr;
 
-    std::array<QLabel *, kShortcutCount> actionLabels{};
-    std::array<QLabel *, kShortcutCount> clashNotes{};
-    std::array<QLabel *, kShortcutCount> keyLabels{};
-    std::array<QPushButton *, kShortcutCount> setKeyButtons{};
-    std::array<QKeySequence, kShortcutCount> keySequences;
+    // The five rows, then one per extra show key.
+    std::vector<QLabel *> actionLabels;
+    std::vector<QLabel *> clashNotes;
+    std::vector<QLabel *> keyLabels;
+    std::vector<QPushButton *> setKeyButtons;
+    std::vector<QKeySequence> keySequences;
     int capturingRow = -1;
 };
 

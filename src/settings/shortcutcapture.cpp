@@ -1,5 +1,6 @@
-// The Shortcuts tab of SettingsDialog: five rows whose "Set Key" button grabs
-// the keyboard and takes the next key combination as the row's shortcut.
+// The Shortcuts tab of SettingsDialog: five rows, then one per extra show
+// key, whose "Set Key" button grabs the keyboard and takes the next key
+// combination as the row's shortcut.
 
 #include "settingsdialog.h"
 
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,8 +76,60 @@ bool completesCombination(int key)
 
 } // namespace
 
+QString SettingsDialog::rowName(int row) const
+{
+    if (row < kShortcutCount)
+        return QString::fromUtf8(kRows[std::size_t(row)].action);
+    return extraKeyRows.at(row - kShortcutCount).label;
+}
+
+// The extra show keys have none until the operator gives them one.
+QString SettingsDialog::rowDefault(int row) const
+{
+    if (row < kShortcutCount)
+        return QString::fromLatin1(kRows[std::size_t(row)].defaultKey);
+    return QString();
+}
+
+void SettingsDialog::addShortcutRow(QGridLayout *grid, int row, int gridRow)
+{
+    keyLabels[row] = new QLabel;
+    keyLabels[row]->setMinimumWidth(120);
+    setKeyButtons[row] = new QPushButton;
+    setKeyButtons[row]->setFixedWidth(80);
+    connect(setKeyButtons[row], &QPushButton::clicked, this, [this, row] { startCapture(row); });
+    auto *clearButton = new QPushButton(QStringLiteral("Clear"));
+    clearButton->setObjectName(QLatin1String(kNarrowName));
+    clearButton->setFixedWidth(55);
+    connect(clearButton, &QPushButton::clicked, this, [this, row] { clearShortcut(row); });
+    showKeyIdle(row);
+
+    actionLabels[row] = new QLabel(rowName(row));
+    clashNotes[row] = new QLabel;
+    clashNotes[row]->setStyleSheet(QLatin1String(kClashNoteStyle));
+
+    grid->addWidget(actionLabels[row], gridRow, 0);
+    grid->addWidget(keyLabels[row], gridRow, 1);
+    grid->addWidget(setKeyButtons[row], gridRow, 2);
+    grid->addWidget(clearButton, gridRow, 3);
+    grid->addWidget(clashNotes[row], gridRow, 4);
+}
+
 QWidget *SettingsDialog::buildShortcutsTab()
 {
+    const std::size_t rows = std::size_t(kShortcutCount + extraKeyRows.size());
+    actionLabels.assign(rows, nullptr);
+    clashNotes.assign(rows, nullptr);
+    keyLabels.assign(rows, nullptr);
+    setKeyButtons.assign(rows, nullptr);
+    keySequences.assign(rows, QKeySequence());
+    ShowKeyBindings extra;
+    extra.load(extraKeyRows);
+    for (int row = 0; row < kShortcutCount; ++row)
+        keySequences[row] = parseKey(settings->*kRows[std::size_t(row)].field);
+    for (int i = 0; i < extraKeyRows.size(); ++i)
+        keySequences[std::size_t(kShortcutCount + i)] = parseKey(extra.key(extraKeyRows.at(i).id));
+
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setSpacing(10);
@@ -84,33 +138,31 @@ QWidget *SettingsDialog::buildShortcutsTab()
     auto *grid = new QGridLayout;
     grid->setSpacing(8);
     grid->setColumnStretch(1, 1);
-    for (int row = 0; row < kShortcutCount; ++row) {
-        keySequences[row] = parseKey(settings->*kRows[row].field);
+    for (int row = 0; row < kShortcutCount; ++row)
+        addShortcutRow(grid, row, row);
+    layout->addLayout(grid);
 
-        keyLabels[row] = new QLabel;
-        keyLabels[row]->setMinimumWidth(120);
-        setKeyButtons[row] = new QPushButton;
-        setKeyButtons[row]->setFixedWidth(80);
-        connect(setKeyButtons[row], &QPushButton::clicked, this,
-                [this, row] { startCapture(row); });
-        auto *clearButton = new QPushButton(QStringLiteral("Clear"));
-        clearButton->setObjectName(QLatin1String(kNarrowName));
-        clearButton->setFixedWidth(55);
-        connect(clearButton, &QPushButton::clicked, this, [this, row] { clearShortcut(row); });
-        showKeyIdle(row);
-
-        actionLabels[row] = new QLabel(QString::fromUtf8(kRows[row].action));
-        clashNotes[row] = new QLabel;
-        clashNotes[row]->setStyleSheet(QLatin1String(kClashNoteStyle));
-
-        grid->addWidget(actionLabels[row], row, 0);
-        grid->addWidget(keyLabels[row], row, 1);
-        grid->addWidget(setKeyButtons[row], row, 2);
-        grid->addWidget(clearButton, row, 3);
-        grid->addWidget(clashNotes[row], row, 4);
+    if (!extraKeyRows.isEmpty()) {
+        // Below the five, in a list of their own that scrolls: the dialog
+        // keeps its height however many actions there are.
+        layout->addWidget(makeSectionLabel(QStringLiteral("More Show Keys")));
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("extraKeyList"));
+        auto *extraGrid = new QGridLayout(list);
+        extraGrid->setContentsMargins(0, 0, 8, 0);
+        extraGrid->setSpacing(8);
+        extraGrid->setColumnStretch(1, 1);
+        for (int i = 0; i < extraKeyRows.size(); ++i)
+            addShortcutRow(extraGrid, kShortcutCount + i, i);
+        auto *scroll = new QScrollArea;
+        scroll->setWidget(list);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMinimumHeight(100);
+        layout->addWidget(scroll, 1);
     }
     showClashes();
-    layout->addLayout(grid);
     layout->addWidget(makeDivider());
 
     auto *help = new QLabel(QString::fromUtf8(kHelpText));
@@ -123,7 +175,8 @@ QWidget *SettingsDialog::buildShortcutsTab()
     resetButton->setFixedWidth(150);
     connect(resetButton, &QPushButton::clicked, this, [this] { resetShortcuts(); });
     layout->addWidget(resetButton);
-    layout->addStretch();
+    if (extraKeyRows.isEmpty())
+        layout->addStretch();
     return page;
 }
 
@@ -153,12 +206,12 @@ void SettingsDialog::showKeyCapturing(int row)
 // while editing: Qt runs neither shortcut on an ambiguous key.
 void SettingsDialog::showClashes()
 {
-    for (int row = 0; row < kShortcutCount; ++row) {
+    for (int row = 0; row < shortcutRows(); ++row) {
         QStringList others;
-        for (int other = 0; other < kShortcutCount; ++other) {
+        for (int other = 0; other < shortcutRows(); ++other) {
             if (other != row && !keySequences[row].isEmpty() &&
                 keySequences[other] == keySequences[row])
-                others << QString::fromUtf8(kRows[other].action);
+                others << rowName(other);
         }
         const bool clash = !others.isEmpty();
         actionLabels[row]->setStyleSheet(clash ? QLatin1String(kClashStyle) : QLatin1String());
@@ -213,8 +266,8 @@ void SettingsDialog::clearShortcut(int row)
 
 void SettingsDialog::resetShortcuts()
 {
-    for (int row = 0; row < kShortcutCount; ++row) {
-        keySequences[row] = parseKey(QString::fromLatin1(kRows[row].defaultKey));
+    for (int row = 0; row < shortcutRows(); ++row) {
+        keySequences[row] = parseKey(rowDefault(row));
         showKeyIdle(row);
     }
     if (capturingRow >= 0)
@@ -225,7 +278,15 @@ void SettingsDialog::resetShortcuts()
 void SettingsDialog::writeShortcuts()
 {
     for (int row = 0; row < kShortcutCount; ++row)
-        settings->*kRows[row].field = keySequences[row].toString(QKeySequence::PortableText);
+        settings->*kRows[std::size_t(row)].field =
+            keySequences[row].toString(QKeySequence::PortableText);
+    if (extraKeyRows.isEmpty())
+        return;
+    ShowKeyBindings extra;
+    for (int i = 0; i < extraKeyRows.size(); ++i)
+        extra.setKey(extraKeyRows.at(i).id, keySequences[std::size_t(kShortcutCount + i)].toString(
+                                                QKeySequence::PortableText));
+    extra.save();
 }
 
 void SettingsDialog::keyPressEvent(QKeyEvent *event)

@@ -1,0 +1,166 @@
+#include "showstate.h"
+
+#include "storefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Far more than any state this program writes.
+constexpr qint64 kMaxFileSize = 64 * 1024;
+constexpr int kFormat = 1;
+
+int elapsedSeconds(qint64 from, qint64 now)
+{
+    const qint64 seconds = std::max<qint64>(0, now - from) / 1000;
+    return int(std::min<qint64>(seconds, std::numeric_limits<int>::max() / 2));
+}
+
+QJsonObject toJson(const ShowState &s)
+{
+    return QJsonObject{
+        {QStringLiteral("format"), kFormat},
+        {QStringLiteral("finished"), s.finished},
+        {QStringLiteral("duration"), s.duration},
+        {QStringLiteral("remaining"), s.remaining},
+        {QStringLiteral("running"), s.running},
+        {QStringLiteral("at"), double(s.at)},
+        {QStringLiteral("countUp"), s.countUp},
+        {QStringLiteral("overtime"), s.overtime},
+        {QStringLiteral("message"), s.message},
+        {QStringLiteral("view"), s.view},
+        {QStringLiteral("outputVisible"), s.outputVisible},
+        {QStringLiteral("blackout"), s.blackout},
+    };
+}
+
+bool isWhole(const QJsonValue &v)
+{
+    return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) &&
+           std::abs(v.toDouble()) < 9.0e15;
+}
+
+std::optional<ShowState> fromJson(const QJsonObject &o)
+{
+    const auto number = [&](const char *key) { return o.value(QLatin1String(key)); };
+    for (const char *key : {"duration", "remaining", "at", "view"}) {
+        if (!isWhole(number(key)))
+            return std::nullopt;
+    }
+    for (const char *key :
+         {"finished", "running", "countUp", "overtime", "outputVisible", "blackout"}) {
+        if (!o.value(QLatin1String(key)).isBool())
+            return std::nullopt;
+    }
+    const auto inInt = [](double d) {
+        return d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+    };
+    if (o.value(QLatin1String("format")).toInt() != kFormat ||
+        !o.value(QLatin1String("message")).isString() || !inInt(number("duration").toDouble()) ||
+        !inInt(number("remaining").toDouble()))
+        return std::nullopt;
+    ShowState s;
+    s.finished = o.value(QLatin1String("finished")).toBool();
+    s.duration = int(number("duration").toDouble());
+    s.remaining = int(number("remaining").toDouble());
+    s.running = o.value(QLatin1String("running")).toBool();
+    s.at = qint64(number("at").toDouble());
+    s.countUp = o.value(QLatin1String("countUp")).toBool();
+    s.overtime = o.value(QLatin1String("overtime")).toBool();
+    s.message = o.value(QLatin1String("message")).toString().left(500);
+    s.view = std::clamp(int(number("view").toDouble()), 0, 2);
+    s.outputVisible = o.value(QLatin1String("outputVisible")).toBool();
+    s.blackout = o.value(QLatin1String("blackout")).toBool();
+    return s;
+}
+
+void setAside()
+{
+    QFile::remove(ShowStateFile::damagedPath());
+    QFile::rename(ShowStateFile::path(), ShowStateFile::damagedPath());
+}
+
+} // namespace
+
+int ShowState::remainingAt(qint64 now) const
+{
+    if (!running)
+        return remaining;
+    const qint64 gone = elapsedSeconds(at, now);
+    if (countUp)
+        return int(std::min<qint64>(qint64(remaining) + gone, std::numeric_limits<int>::max()));
+    const qint64 left = qint64(remaining) - gone;
+    if (!overtime)
+        return int(std::max<qint64>(0, std::min<qint64>(left, remaining)));
+    return int(std::max<qint64>(left, std::numeric_limits<int>::min()));
+}
+
+bool ShowState::runningAt(qint64 now) const
+{
+    if (!running)
+        return false;
+    return countUp || overtime || remainingAt(now) > 0;
+}
+
+bool ShowState::operator==(const ShowState &o) const
+{
+    return finished == o.finished && duration == o.duration && remaining == o.remaining &&
+           running == o.running && at == o.at && countUp == o.countUp && overtime == o.overtime &&
+           message == o.message && view == o.view && outputVisible == o.outputVisible &&
+           blackout == o.blackout;
+}
+
+QString ShowStateFile::path()
+{
+    return StoreFile::folder() + QStringLiteral("/Tessarin.show");
+}
+
+QString ShowStateFile::damagedPath()
+{
+    return path() + QStringLiteral(".damaged");
+}
+
+bool ShowStateFile::write(const ShowState &state)
+{
+    const QFileInfo existing(path());
+    if (existing.exists() && !existing.isFile())
+        return false;
+    QDir().mkpath(StoreFile::folder());
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+std::optional<ShowState> ShowStateFile::read()
+{
+    const QFileInfo info(path());
+    if (!info.exists())
+        return std::nullopt;
+    // A folder or a pipe there is never opened, only left alone.
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path());
+    if (info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+        setAside();
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxFileSize), &error);
+    file.close();
+    std::optional<ShowState> state;
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        state = fromJson(doc.object());
+    if (!state)
+        setAside();
+    return state;
+}

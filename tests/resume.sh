@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The built program in a throw-away store: a countdown started over the
+# remote control, the program killed with SIGKILL, started again: the show
+# goes on where real time puts it. A store that is a named pipe starts the
+# program all the same.
+# Usage: resume.sh PATH_TO_TESSARIN
+set -euo pipefail
+
+app="$1"
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+key="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+start_app() {
+    XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg" QT_QPA_PLATFORM=offscreen \
+        "$app" >>"$work/log" 2>&1 &
+    pid=$!
+}
+listening() { curl -s -o /dev/null "http://127.0.0.1:$port/api/state?key=$key"; }
+wait_listening() {
+    for _ in $(seq 1 50); do listening && return 0; sleep 0.1; done
+    return 1
+}
+state() { curl -s "http://127.0.0.1:$port/api/state?key=$key"; }
+seconds() { state | sed -n 's/.*"seconds":\(-\{0,1\}[0-9]*\).*/\1/p'; }
+
+for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 30000))
+    mkdir -p "$work/config/Tessarin"
+    printf '[General]\ndefaultDuration=300\n[remote]\nenabled=true\nport=%s\nkey=%s\n' \
+        "$port" "$key" >"$work/config/Tessarin/Tessarin.conf"
+    start_app
+    if wait_listening; then break; fi
+    kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; pid=""
+done
+[ -n "$pid" ] || fail "the program never listened"
+
+curl -s -o /dev/null -X POST "http://127.0.0.1:$port/api/message?key=$key" --data 'Back in five'
+curl -s -o /dev/null -X POST "http://127.0.0.1:$port/api/start?key=$key"
+sleep 2.5
+before="$(seconds)"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+[ -f "$work/config/Tessarin/Tessarin.show" ] || fail "no state file next to the store"
+sleep 3
+start_app
+wait_listening || fail "the program did not come back"
+now="$(state)"
+after="$(seconds)"
+echo "before the kill: $before s; after the new start: $after s"
+grep -q '"running":true' <<<"$now" || fail "the countdown does not run after the kill"
+grep -q '"message":"Back in five"' <<<"$now" || fail "the message was lost"
+# Three seconds and more went by while the program was gone.
+gone=$((before - after))
+[ "$gone" -ge 3 ] && [ "$gone" -le 6 ] || fail "resumed at $after s after $before s"
+
+# A clean end: the state file says finished, the next start is a fresh one.
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+sed -i 's/"finished":false/"finished":true/' "$work/config/Tessarin/Tessarin.show"
+start_app
+wait_listening || fail "no start after a clean end"
+grep -q '"running":false' <<<"$(state)" || fail "a clean start runs a countdown"
+[ "$(seconds)" = 300 ] || fail "a clean start is not at the default duration"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A named pipe where the store goes: the program starts with the defaults.
+rm -f "$work/config/Tessarin/Tessarin.conf" "$work/config/Tessarin/Tessarin.show"
+mkfifo "$work/config/Tessarin/Tessarin.conf"
+start_app
+for _ in $(seq 1 50); do
+    [ -f "$work/config/Tessarin/Tessarin.show" ] && break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || fail "the program ended with a pipe as its store"
+[ -f "$work/config/Tessarin/Tessarin.show" ] || fail "blocked on a pipe as its store"
+echo "resume after a kill: all checks passed"
