@@ -6,6 +6,7 @@
 #include "showcontroller.h"
 #include "showdesk.h"
 #include "showfile.h"
+#include "showkeybindings.h"
 #include "showtime.h"
 #include "testsupport.h"
 
@@ -36,6 +37,7 @@ private slots:
     void menuOpensWindow();
     void filesOpenOrSaySo();
     void remoteSeesTheCue();
+    void showKeysStepTheCues();
     void unsavedEditsAreAsked_data();
     void unsavedEditsAreAsked();
 
@@ -329,6 +331,39 @@ void TestRunningOrderWindow::remoteSeesTheCue()
     QCOMPARE(remote.cueIndex(), 2);
     remote.previousCue();
     QCOMPARE(remote.cueIndex(), 1);
+}
+
+// The running order's show keys, as the Shortcuts tab assigns them; they do
+// nothing while no running order is loaded.
+void TestRunningOrderWindow::showKeysStepTheCues()
+{
+    ShowKeyBindings keys;
+    keys.setKey(QStringLiteral("nextCue"), QStringLiteral("N"));
+    keys.setKey(QStringLiteral("previousCue"), QStringLiteral("P"));
+    keys.setKey(QStringLiteral("restartCue"), QStringLiteral("Shift+R"));
+    keys.setKey(QStringLiteral("openRunningOrder"), QStringLiteral("Ctrl+L"));
+    QVERIFY(keys.save());
+    ControlFixture f;
+    f.control->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
+    QWindow *window = f.control->windowHandle();
+    ShowController *show = f.control->showDesk()->controller();
+    QTest::keyClick(window, Qt::Key_N);
+    QVERIFY(!show->isLoaded());
+    QCOMPARE(f.engine.remaining(), 300);
+
+    show->load(gala());
+    QTest::keyClick(window, Qt::Key_N);
+    QTest::keyClick(window, Qt::Key_N);
+    QCOMPARE(show->order().current, 2);
+    QCOMPARE(f.engine.remaining(), 1800);
+    QTest::keyClick(window, Qt::Key_P);
+    QCOMPARE(show->order().current, 1);
+    f.engine.addSeconds(-60);
+    QTest::keyClick(window, Qt::Key_R, Qt::ShiftModifier);
+    QCOMPARE(f.engine.remaining(), 300);
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(f.control->showDesk()->orderWindow()->isVisible());
 }
 
 void TestRunningOrderWindow::unsavedEditsAreAsked_data()
