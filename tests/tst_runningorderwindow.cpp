@@ -8,6 +8,7 @@
 #include "showfile.h"
 #include "showkeybindings.h"
 #include "showtime.h"
+#include "stagesettings.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@ private slots:
     void filesOpenOrSaySo();
     void remoteSeesTheCue();
     void showKeysStepTheCues();
+    void stageShowsCueTitleWhenAsked_data();
+    void stageShowsCueTitleWhenAsked();
     void unsavedEditsAreAsked_data();
     void unsavedEditsAreAsked();
 
@@ -364,6 +367,53 @@ void TestRunningOrderWindow::showKeysStepTheCues()
     QCOMPARE(f.engine.remaining(), 300);
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
     QTRY_VERIFY(f.control->showDesk()->orderWindow()->isVisible());
+}
+
+void TestRunningOrderWindow::stageShowsCueTitleWhenAsked_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::newRow("by default the stage is unchanged") << false;
+    QTest::newRow("Show the cue title") << true;
+}
+
+// The Stage tab's option puts the current cue's title above the time, and
+// never its notes; without it the stage shows nothing of the running order.
+void TestRunningOrderWindow::stageShowsCueTitleWhenAsked()
+{
+    QFETCH(bool, option);
+    StageSettings stage;
+    stage.showCueTitle = option;
+    QVERIFY(stage.save());
+    ControlFixture f;
+    f.output->resize(960, 540);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    auto *title = f.output->findChild<QLabel *>(QStringLiteral("outputCueTitleLabel"));
+    QVERIFY(title);
+    const QRect timerBefore =
+        f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry();
+
+    RunningOrder order = gala();
+    order.cues[0].notes = QStringLiteral("crew only: mic 2");
+    f.control->showDesk()->controller()->load(order);
+    f.control->showDesk()->controller()->next();
+    QCOMPARE(title->isVisible(), option);
+    QCOMPARE(f.output->cueTitle(), option ? QStringLiteral("Welcome") : QString());
+    if (option) {
+        QCOMPARE(title->text(), QStringLiteral("Welcome"));
+        QVERIFY(f.output->grab().save(
+            QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry(),
+                 timerBefore);
+    }
+    const QList<QLabel *> labels = f.output->findChildren<QLabel *>();
+    for (const QLabel *label : labels)
+        QVERIFY(!label->text().contains(QStringLiteral("crew only")));
+    f.control->showDesk()->closeShow();
+    QVERIFY(!title->isVisible());
+    StageSettings().save();
 }
 
 void TestRunningOrderWindow::unsavedEditsAreAsked_data()

@@ -5,6 +5,7 @@
 #include "controlwindow.h"
 
 #include "outputplacement.h"
+#include "showdesk.h"
 #include "outputwindow.h"
 #include "savereporter.h"
 #include "showkeyfilter.h"
@@ -56,6 +57,7 @@ void ControlWindow::applyStageSettings()
     const QString before = stage.screenName + stage.screenModel + stage.screenSerial;
     stage.load();
     OutputPlacement::setChosenScreen(output, stage);
+    desk->showCueOnStage();
     if (before != stage.screenName + stage.screenModel + stage.screenSerial && output->isVisible())
         OutputPlacement::show(output, this);
 }

@@ -47,6 +47,7 @@ ShowDesk::ShowDesk(ControlWindow *window)
     });
     show->setMessagePusher([window](const QString &text) { window->output->setMessage(text); });
     connect(show, &ShowController::loadedChanged, this, &ShowDesk::onLoadedChanged);
+    connect(show, &ShowController::changed, this, &ShowDesk::showCueOnStage);
     connect(show, &ShowController::notice, this, [this](const QString &text) {
         if (cueStrip)
             cueStrip->showNotice(text);
@@ -94,6 +95,12 @@ void ShowDesk::askAndClose()
 ShowDesk::~ShowDesk()
 {
     delete orderView;
+}
+
+void ShowDesk::showCueOnStage()
+{
+    const Cue *cue = show->order().currentCue();
+    window->output->setCueTitle(window->stage.showCueTitle && cue ? cue->title : QString());
 }
 
 QString ShowDesk::lastFileKey()

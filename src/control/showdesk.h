@@ -42,6 +42,9 @@ public:
 
     static QString lastFileKey();
 
+    // The current cue's title on the stage when the Stage tab asks for it.
+    void showCueOnStage();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

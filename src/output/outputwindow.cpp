@@ -96,6 +96,13 @@ void OutputWindow::buildUi()
     readouts->setContentsMargins(0, 0, 0, 0);
     readouts->setSpacing(0);
     readouts->addStretch(1);
+    // Hidden, it takes no room: without a cue title the readouts sit as ever.
+    cueTitleLabel = new QLabel;
+    cueTitleLabel->setObjectName(QStringLiteral("outputCueTitleLabel"));
+    cueTitleLabel->setAlignment(Qt::AlignCenter);
+    cueTitleLabel->setTextFormat(Qt::PlainText); // titles come from show files
+    cueTitleLabel->hide();
+    readouts->addWidget(cueTitleLabel);
     readouts->addWidget(timerLabel);
     readouts->addWidget(clockLabel);
     readouts->addStretch(1);
@@ -117,6 +124,16 @@ void OutputWindow::buildUi()
     blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
     blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
     blackoutCover->hide();
+}
+
+void OutputWindow::setCueTitle(const QString &title)
+{
+    if (title == cueTitleText)
+        return;
+    ++changes;
+    cueTitleText = title;
+    renderCueTitle();
+    emit contentChanged();
 }
 
 void OutputWindow::setBlackout(bool on)
@@ -214,6 +231,7 @@ void OutputWindow::refreshSettings()
     fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
                clockText());
     renderMessage();
+    renderCueTitle();
     renderTimer();
     updateProgress();
     if (viewMode != Timer)

@@ -33,6 +33,10 @@ public:
     // Plain black over everything until lifted; the window keeps its place
     // and its state, and the time runs on underneath.
     void setBlackout(bool on);
+    // The running order's current cue above the time; empty: no line at all,
+    // and the stage is laid out as without one.
+    void setCueTitle(const QString &title);
+    QString cueTitle() const { return cueTitleText; }
     bool isBlackout() const { return blackout; }
 
     // What the window shows, for observers such as the remote control.
@@ -95,6 +99,7 @@ private:
     void renderTimer();
     void renderClock();
     void renderMessage();
+    void renderCueTitle();
     int textWidth() const;
     int applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                     const QString &sample, int minPx);
@@ -120,6 +125,8 @@ private:
     ReadoutLabel *timerLabel = nullptr;
     ReadoutLabel *clockLabel = nullptr;
     QLabel *messageLabel = nullptr;
+    QLabel *cueTitleLabel = nullptr;
+    QString cueTitleText;
     QProgressBar *progressBar = nullptr;
     QLabel *blackoutCover = nullptr;
     bool blackout = false;

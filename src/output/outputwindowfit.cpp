@@ -128,6 +128,19 @@ void OutputWindow::renderMessage()
         messageLabel->setText(metrics.elidedText(messageText, Qt::ElideRight, width));
 }
 
+// The cue title in the message's size and colour, cut short to one line.
+void OutputWindow::renderCueTitle()
+{
+    cueTitleLabel->setVisible(!cueTitleText.isEmpty());
+    if (cueTitleText.isEmpty())
+        return;
+    const int half = (messagePx + 1) / 2;
+    applyFitted(cueTitleLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
+                messagePx, cueTitleText, half);
+    const QFontMetricsF metrics(cueTitleLabel->font());
+    cueTitleLabel->setText(metrics.elidedText(cueTitleText, Qt::ElideRight, textWidth()));
+}
+
 // The width the labels have: the window's, less the layout's margins.
 int OutputWindow::textWidth() const
 {
