@@ -28,6 +28,9 @@ public:
     void selectPreset(int i) override { record(QStringLiteral("preset %1").arg(i)); }
     void pushMessage(const QString &t) override { record(QStringLiteral("message ") + t); }
     void clearMessage() override { record(QStringLiteral("message/clear")); }
+    int readyMessageCount() const override { return readyMessages; }
+    void pushReadyMessage(int i) override { record(QStringLiteral("message/ready %1").arg(i)); }
+    void flashMessage() override { record(QStringLiteral("message/flash")); }
     void setViewMode(int m) override { record(QStringLiteral("view %1").arg(m)); }
     void setOutputVisible(bool v) override
     {
@@ -63,6 +66,7 @@ public:
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
     RemoteShow cueList;
+    int readyMessages = 3;
     EncodedImage image;
     mutable int imageRequests = 0;
 

@@ -220,6 +220,9 @@ void TestOscEndpoint::messageRunsAction_data()
     QTest::newRow("message of 500")
         << "/tessarin/message" << QVariantList{QString(500, 'x')} << "message " + QString(500, 'x');
     QTest::newRow("message clear") << "/tessarin/message/clear" << none << "message/clear";
+    QTest::newRow("ready-made by number")
+        << "/tessarin/message" << QVariantList{1} << "message/ready 1";
+    QTest::newRow("message flash") << "/tessarin/message/flash" << none << "message/flash";
     QTest::newRow("view timer") << "/tessarin/view" << QVariantList{"timer"} << "view 0";
     QTest::newRow("view clock") << "/tessarin/view" << QVariantList{"clock"} << "view 1";
     QTest::newRow("view both") << "/tessarin/view" << QVariantList{"both"} << "view 2";
@@ -309,7 +312,9 @@ void TestOscEndpoint::addBadMessageRows(bool othersAddresses)
     QTest::newRow("set with two numbers") << "/tessarin/set" << QVariantList{90, 10};
     QTest::newRow("add with a huge float") << "/tessarin/add" << QVariantList{1.0e12};
     QTest::newRow("preset past the list") << "/tessarin/preset" << QVariantList{4};
-    QTest::newRow("message with a number") << "/tessarin/message" << QVariantList{5};
+    QTest::newRow("ready-made past the list") << "/tessarin/message" << QVariantList{5};
+    QTest::newRow("ready-made by fraction") << "/tessarin/message" << QVariantList{1.5};
+    QTest::newRow("flash with an argument") << "/tessarin/message/flash" << QVariantList{1};
     QTest::newRow("message blank") << "/tessarin/message" << QVariantList{"   "};
     QTest::newRow("message of 501") << "/tessarin/message" << QVariantList{QString(501, 'x')};
     QTest::newRow("view unknown") << "/tessarin/view" << QVariantList{"wall"};
@@ -361,8 +366,8 @@ void TestOscEndpoint::packetLimitIsExact()
     // padded to fill it.
     auto bundleOfSize = [&start](int size) {
         const QByteArray empty = bundle({start, OscPeer::encode("/pad", {QString()})});
-        const QByteArray padded = bundle(
-            {start, OscPeer::encode("/pad", {QString(size - int(empty.size()), 'x')})});
+        const QByteArray padded =
+            bundle({start, OscPeer::encode("/pad", {QString(size - int(empty.size()), 'x')})});
         return padded;
     };
     const QByteArray atLimit = bundleOfSize(OscEndpoint::kMaxPacketSize);

@@ -7,15 +7,19 @@ using namespace OutputFixture;
 
 namespace {
 
-// Where `label`'s text lands in the window, measured in the label's own
-// font, centred as the label draws it.
-QRect textRect(const QLabel *label)
+// Where each line of `label`'s text lands in the window, measured in the
+// label's own font, centred as the label draws it.
+QList<QRect> lineRects(const QLabel *label)
 {
     const QFontMetrics metrics(label->font());
     const QRect box = label->contentsRect();
-    const int width = metrics.horizontalAdvance(label->text());
-    const QRect inLabel(box.x() + (box.width() - width) / 2, box.y(), width, box.height());
-    return inLabel.translated(label->mapTo(label->window(), QPoint()));
+    QList<QRect> rects;
+    for (const QString &line : label->text().split(QLatin1Char('\n'))) {
+        const int width = metrics.horizontalAdvance(line);
+        const QRect inLabel(box.x() + (box.width() - width) / 2, box.y(), width, box.height());
+        rects.append(inLabel.translated(label->mapTo(label->window(), QPoint())));
+    }
+    return rects;
 }
 
 // The window's width less the margins the labels sit between.
@@ -26,14 +30,15 @@ QRect textArea(const QWidget &window)
 
 void verifyFits(const QLabel *label, const QWidget &window)
 {
-    const QRect text = textRect(label);
     const QRect area = textArea(window);
-    QVERIFY2(text.left() >= area.left() && text.right() <= area.right(),
-             qPrintable(QStringLiteral("%1: \"%2\" spans %3..%4 of %5")
-                            .arg(label->objectName(), label->text())
-                            .arg(text.left())
-                            .arg(text.right())
-                            .arg(window.width())));
+    for (const QRect &text : lineRects(label)) {
+        QVERIFY2(text.left() >= area.left() && text.right() <= area.right(),
+                 qPrintable(QStringLiteral("%1: \"%2\" spans %3..%4 of %5")
+                                .arg(label->objectName(), label->text())
+                                .arg(text.left())
+                                .arg(text.right())
+                                .arg(window.width())));
+    }
     // The sheet names the size the label is drawn in.
     QCOMPARE(label->font().pixelSize(), pixelSize(label));
 }
@@ -49,8 +54,6 @@ private slots:
     void textFitsWindow();
     void fittingTypeKeepsScaledSize();
     void timerSizeHoldsWhileLengthHolds();
-    void messageShrinksThenElides_data();
-    void messageShrinksThenElides();
     void messageRefitsOnResize();
     void sameClockTextPaintsNothing();
 };
@@ -138,59 +141,18 @@ void TestOutputFit::timerSizeHoldsWhileLengthHolds()
     QVERIFY(pixelSize(out.timer()) < size);
 }
 
-void TestOutputFit::messageShrinksThenElides_data()
-{
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("shrunk");
-    QTest::addColumn<bool>("elided");
-
-    QTest::newRow("short: full size") << 20 << false << false;
-    QTest::newRow("longer: smaller") << 70 << true << false;
-    QTest::newRow("300 characters: half size and an ellipsis") << 300 << true << true;
-}
-
-void TestOutputFit::messageShrinksThenElides()
-{
-    QFETCH(int, length);
-    QFETCH(bool, shrunk);
-    QFETCH(bool, elided);
-
-    Output out;
-    out.settings.messageFontSize = 72;
-    out.show(1920, 1080);
-    QString text;
-    for (int i = 0; text.size() < length; ++i)
-        text += QStringLiteral("word%1 ").arg(i);
-    text.truncate(length);
-    out->setMessage(text);
-
-    const int px = pixelSize(out.message());
-    QCOMPARE(px < 72, shrunk);
-    QVERIFY(px >= 36);
-    QVERIFY(!out.message()->wordWrap());
-    if (elided) {
-        QCOMPARE(px, 36);
-        QVERIFY(out.message()->text().endsWith(QChar(0x2026)));
-        const QString kept = out.message()->text().chopped(1);
-        QVERIFY(text.startsWith(kept));
-        QVERIFY(kept.size() > 20);
-    } else {
-        QCOMPARE(out.message()->text(), text);
-    }
-    verifyFits(out.message(), *out);
-}
-
 // The message is fitted from the text given, not from what was shown.
 void TestOutputFit::messageRefitsOnResize()
 {
     Output out;
     out.show(1920, 1080);
-    const QString text = QString(120, QLatin1Char('M'));
+    // Three lines of 800 px take less at half size than one of 3840 px at full.
+    const QString text = QString(400, QLatin1Char('M'));
     out->setMessage(text);
     out->resize(800, 1080);
     QVERIFY(out.message()->text().endsWith(QChar(0x2026)));
     out->resize(3840, 1080);
-    QCOMPARE(out.message()->text(), text);
+    QCOMPARE(out.message()->text().remove(QLatin1Char('\n')), text);
     out->clearMessage();
     QVERIFY(out.message()->text().isEmpty());
 }

@@ -24,6 +24,7 @@ private slots:
     void cueActions_data();
     void cueActions();
     void everyActionIsListed();
+    void noReadyMessagesChangesNothing();
     void keysAreRandomAndWellFormed();
     void storedKeyOfAnotherShapeIsReplaced_data();
     void storedKeyOfAnotherShapeIsReplaced();
@@ -58,6 +59,18 @@ void TestRemoteActions::actionCallsTarget_data()
     QTest::newRow("message of 500")
         << "message" << QVariantMap{{"text", QString(500, 'x')}} << "message " + QString(500, 'x');
     QTest::newRow("message clear") << "message/clear" << none << "message/clear";
+    QTest::newRow("ready-made first")
+        << "message" << QVariantMap{{"index", "0"}} << "message/ready 0";
+    QTest::newRow("ready-made last from JSON")
+        << "message" << QVariantMap{{"index", 2.0}} << "message/ready 2";
+    QTest::newRow("message flashed")
+        << "message" << QVariantMap{{"text", "Now"}, {"flash", "1"}} << "message Now|message/flash";
+    QTest::newRow("message not flashed")
+        << "message" << QVariantMap{{"text", "Now"}, {"flash", "0"}} << "message Now";
+    QTest::newRow("ready-made flashed, JSON true")
+        << "message" << QVariantMap{{"index", 1}, {"flash", true}}
+        << "message/ready 1|message/flash";
+    QTest::newRow("flash") << "message/flash" << none << "message/flash";
     QTest::newRow("view timer") << "view" << QVariantMap{{"mode", "timer"}} << "view 0";
     QTest::newRow("view clock") << "view" << QVariantMap{{"mode", "clock"}} << "view 1";
     QTest::newRow("view both") << "view" << QVariantMap{{"mode", "both"}} << "view 2";
@@ -87,7 +100,8 @@ void TestRemoteActions::actionCallsTarget()
     const RemoteActions actions(&target);
     const RemoteActions::Result result = actions.run(action, params);
     QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(target.calls, QStringList{call});
+    // Calls in order, "|" between them.
+    QCOMPARE(target.calls, call.split(QLatin1Char('|')));
 }
 
 void TestRemoteActions::badInputChangesNothing_data()
@@ -137,6 +151,16 @@ void TestRemoteActions::badInputChangesNothing_data()
         << "message" << QVariantMap{{"text", 5}} << bad << "text must be text";
     QTest::newRow("message of 501") << "message" << QVariantMap{{"text", QString(501, 'x')}} << bad
                                     << "text is longer than 500 characters";
+    QTest::newRow("ready-made past the list")
+        << "message" << QVariantMap{{"index", "3"}} << bad << "index must be between 0 and 2";
+    QTest::newRow("ready-made by words")
+        << "message" << QVariantMap{{"index", "first"}} << bad << "index must be a whole number";
+    QTest::newRow("text and index") << "message" << QVariantMap{{"text", "Now"}, {"index", "0"}}
+                                    << bad << "give text or index, not both";
+    QTest::newRow("flash of 2") << "message" << QVariantMap{{"text", "Now"}, {"flash", "2"}} << bad
+                                << "flash must be 0 or 1";
+    QTest::newRow("flash by word") << "message" << QVariantMap{{"text", "Now"}, {"flash", "yes"}}
+                                   << bad << "flash must be 0 or 1";
     QTest::newRow("view unknown") << "view" << QVariantMap{{"mode", "wall"}} << bad
                                   << "mode must be timer, clock or both";
     QTest::newRow("view out of range")
@@ -234,10 +258,22 @@ void TestRemoteActions::cueActions()
     }
 }
 
+void TestRemoteActions::noReadyMessagesChangesNothing()
+{
+    FakeRemoteTarget target;
+    target.readyMessages = 0;
+    const RemoteActions::Result result =
+        RemoteActions(&target).run(QStringLiteral("message"), {{QStringLiteral("index"), 0}});
+    QCOMPARE(result.error, QStringLiteral("there are no ready-made messages"));
+    QVERIFY(target.calls.isEmpty());
+    QCOMPARE(RemoteActions::parametersOf(QStringLiteral("message")),
+             QStringList({QStringLiteral("text"), QStringLiteral("index")}));
+}
+
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 17);
+    QCOMPARE(names.size(), 18);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));

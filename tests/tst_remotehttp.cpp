@@ -125,6 +125,16 @@ void TestRemoteHttp::actionReachesTarget_data()
         << "text=Five%20minutes" << QByteArray() << bearer << "message Five minutes";
     QTest::newRow("message clear") << "/api/message/clear"
                                    << "" << QByteArray() << bearer << "message/clear";
+    QTest::newRow("ready-made message") << "/api/message"
+                                        << "index=2" << QByteArray() << bearer << "message/ready 2";
+    QTest::newRow("ready-made message flashed")
+        << "/api/message"
+        << "index=0&flash=1" << QByteArray() << bearer << "message/ready 0|message/flash";
+    QTest::newRow("message body flashed")
+        << "/api/message"
+        << "flash=1" << QByteArray("Now") << bearer << "message Now|message/flash";
+    QTest::newRow("message flash") << "/api/message/flash"
+                                   << "" << QByteArray() << bearer << "message/flash";
     QTest::newRow("view clock") << "/api/view"
                                 << "mode=clock" << QByteArray() << bearer << "view 1";
     QTest::newRow("output show") << "/api/output/show"
@@ -145,7 +155,8 @@ void TestRemoteHttp::actionReachesTarget()
 
     const HttpReply reply = client->send("POST", path, query, body, RemoteClient::Auth(auth));
     QCOMPARE(reply.status, 200);
-    QCOMPARE(target->calls, QStringList{call});
+    // Calls in order, "|" between them.
+    QCOMPARE(target->calls, call.split(QLatin1Char('|')));
     // The answer is the state after the action.
     QCOMPARE(reply.contentType, QByteArray("application/json"));
     QCOMPARE(reply.json().value("text").toString(), QStringLiteral("05:00"));
@@ -571,7 +582,9 @@ void TestRemoteHttp::webSocketRunsActions()
     socket->sendTextMessage(QStringLiteral(R"({"action":"set","seconds":90})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"view","mode":"clock"})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"message","text":" Hi "})"));
-    QTRY_COMPARE(target->calls, (QStringList{"toggle", "set 90", "view 1", "message Hi"}));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"message","index":1,"flash":true})"));
+    QTRY_COMPARE(target->calls, (QStringList{"toggle", "set 90", "view 1", "message Hi",
+                                             "message/ready 1", "message/flash"}));
     QCOMPARE(received.size(), 1); // no error came back
 
     // The cue list comes to the client that asks, as GET /api/show has it.

@@ -90,11 +90,11 @@ void TestSettingsDialog::showsTabsInOrder()
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
     // The show's five tabs in their order; the remote control's and the
-    // stage's after them.
+    // stage's and the ready-made messages' after them.
     QCOMPARE(titles, QStringList({QStringLiteral("Clock"), QStringLiteral("Colors"),
                                   QStringLiteral("Fonts"), QStringLiteral("Timer"),
                                   QStringLiteral("Shortcuts"), QStringLiteral("Remote"),
-                                  QStringLiteral("Stage")}));
+                                  QStringLiteral("Stage"), QStringLiteral("Messages")}));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog.minimumWidth(), 420);
 }

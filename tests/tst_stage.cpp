@@ -410,9 +410,10 @@ void TestStage::extraKeyRowsFollowTheFive()
 {
     AppSettings record;
     const QList<ShowKeyRow> rows = ControlWindow::extraKeyRows();
-    QCOMPARE(rows.size(), 21);
+    QCOMPARE(rows.size(), 31);
     QCOMPARE(rows.first().label, QStringLiteral("Blackout"));
     QCOMPARE(rows.at(16).label, QStringLiteral("\u221210 Seconds"));
+    QCOMPARE(rows.at(26).label, QStringLiteral("Flash Message"));
     QCOMPARE(rows.last().label, QStringLiteral("Open Running Order"));
     ShowKeyBindings keys;
     keys.setKey(QStringLiteral("viewClock"), QStringLiteral("R"));
@@ -424,11 +425,11 @@ void TestStage::extraKeyRowsFollowTheFive()
     for (QLabel *label : labels)
         names << label->text();
     for (const char *name : {"Start / Pause", "Reset", "+1 Minute", "-1 Minute", "Toggle Output",
-                             "Blackout", "Preset 9", "+10 Seconds"})
+                             "Blackout", "Preset 9", "+10 Seconds", "Message 9", "Flash Message"})
         QVERIFY2(names.contains(QLatin1String(name)), name);
     QVERIFY(names.contains(QStringLiteral("also used by View Clock")));
     QVERIFY(names.contains(QStringLiteral("also used by Reset")));
-    QCOMPARE(names.count(QStringLiteral("(none)")), 20);
+    QCOMPARE(names.count(QStringLiteral("(none)")), 30);
 }
 
 // The always-on-top preview never covers the program's own boxes: it
@@ -465,7 +466,10 @@ void TestStage::stageTabNamesTheControlScreen()
     SettingsDialog dialog(&f.settings, f.control.get());
     dialog.show();
     auto *tabs = dialog.findChild<QTabWidget *>();
-    tabs->setCurrentIndex(tabs->count() - 1);
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == QLatin1String("Stage"))
+            tabs->setCurrentIndex(i);
+    }
     auto *box = dialog.findChild<QComboBox *>(QStringLiteral("outputScreen"));
     auto *note = dialog.findChild<QLabel *>(QStringLiteral("sameScreenNote"));
     QVERIFY(box && note);

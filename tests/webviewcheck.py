@@ -96,6 +96,11 @@ class Host:
         answer = self.read_line()
         check(answer == "ok", "%s: %s" % (action, answer))
 
+    def ask(self, action, **params):
+        params["action"] = action
+        self.process.stdin.write(json.dumps(params).encode() + b"\n")
+        return self.read_line()
+
     def quit(self):
         if self.process.poll() is None:
             try:
@@ -405,6 +410,57 @@ class Run:
         self.browser.resize(1280, 720)
         self.host.run("message/clear")
 
+    def check_message_lines(self):
+        # The same text in a window of the same shape: as many lines in the
+        # page as on the stage, and the whole text wherever it fits.
+        texts = [
+            "Please wrap up: the next speaker is waiting and the room is needed for the "
+            "panel at half past, thank you all for the questions so far",
+            " ".join("word%d" % i for i in range(70)),
+            "שלום לכולם, Hello everyone: the session in Hall 3 starts in ten minutes "
+            "after the break, please take your seats",
+            "W" * 60,
+        ]
+        for number, text in enumerate(texts):
+            self.host.run("message", text=text)
+            for width, height in [(1280, 720), (390, 844), (1920, 1080), (1000, 300)]:
+                answer = self.host.ask("stage", width=width, height=height)
+                match = re.fullmatch(r"lines (\d+) px (\d+)", answer)
+                check(match, "stage: " + answer)
+                self.browser.resize(width, height)
+                expected = int(match.group(1))
+
+                def page_lines():
+                    # Laid out at the new size: nothing sticks out.
+                    if self.browser.eval("innerWidth") != width or self.browser.eval(OVERFLOW):
+                        return None
+                    content = self.browser.eval(
+                        "document.getElementById('message').textContent")
+                    if not content or content.replace("\n", " ").replace("\u2026", "")[:5] \
+                            != text[:5]:
+                        return None
+                    lines = content.split("\n")
+                    return lines if len(lines) == expected else None
+                try:
+                    lines = wait_until(page_lines, "")
+                except Failure:
+                    raise Failure("%dx%d, %r: the stage shows %d lines, the page %r" % (
+                        width, height, text[:20], expected, self.browser.eval(
+                            "document.getElementById('message').textContent")))
+                check(self.browser.eval(OVERFLOW) == [],
+                      "at %dx%d: %s" % (width, height, self.browser.eval(OVERFLOW)))
+                if not lines[-1].endswith("\u2026") and " " in text:
+                    check(" ".join(lines) == text, "the page cut a message that fits: %r" % lines)
+                self.shot("webview-message-%d-%dx%d" % (number, width, height))
+        self.browser.resize(1280, 720)
+        # A flash: the message inverts (three times), then stays plain.
+        inverted = "document.getElementById('message').classList.contains('inverted')"
+        self.host.run("message", text="Flash", flash=1)
+        wait_until(lambda: self.browser.eval(inverted), "the message flashes")
+        wait_until(lambda: not self.browser.eval(inverted), "the flash ends", timeout=5)
+        self.wait_shown("the message stays after its flash", message="Flash")
+        self.host.run("message/clear")
+
     def check_hang(self):
         # A program that hangs keeps its connections open but sends nothing:
         # a running time must not stand still on the page as if it were live.
@@ -452,7 +508,7 @@ class Run:
             self.check_dump_dom()
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
             for step in (self.check_colours, self.check_view_and_background, self.check_fit,
-                         self.check_hang, self.check_reconnect, self.check_wrong_key):
+                         self.check_message_lines, self.check_hang, self.check_reconnect, self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)
         finally:

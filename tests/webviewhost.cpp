@@ -4,7 +4,9 @@
 // The test drives the show with one JSON object per line on stdin, shaped as
 // the web view's own messages: {"action":"set","seconds":30} runs a remote
 // action; {"action":"background","path":"…"} shows an image behind the
-// stage ("" for none); {"action":"quit"} ends as closing the program does.
+// stage ("" for none); {"action":"stage","width":W,"height":H} gives the
+// output window that size and answers "lines N px P", the lines and size
+// of its message; {"action":"quit"} ends as closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -23,6 +25,8 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -62,6 +66,18 @@ RemoteSettings storedSettings(int port, bool newKey)
 
 struct Host
 {
+    QString stageLines(const QVariantMap &params) const
+    {
+        output.resize(params.value(QStringLiteral("width")).toInt(),
+                      params.value(QStringLiteral("height")).toInt());
+        const auto *label = output.findChild<QLabel *>(QStringLiteral("outputMessageLabel"));
+        static const QRegularExpression px(QStringLiteral("font-size:(\\d+)px;"));
+        const QString text = label->text();
+        return QStringLiteral("lines %1 px %2")
+            .arg(text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1)
+            .arg(px.match(label->styleSheet()).captured(1));
+    }
+
     AppSettings &settings;
     OutputWindow &output;
     RemoteTarget &target;
@@ -80,6 +96,8 @@ struct Host
             output.refreshSettings();
             return QStringLiteral("ok");
         }
+        if (action == QLatin1String("stage"))
+            return stageLines(params);
         const RemoteActions::Result result = RemoteActions(&target).run(action, params);
         return result.ok() ? QStringLiteral("ok") : QStringLiteral("error ") + result.error;
     }

@@ -7,6 +7,7 @@
 #include "cuestrip.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
+#include "readymessages.h"
 #include "runningorderwindow.h"
 #include "settingsdialog.h"
 #include "showcontroller.h"
@@ -59,6 +60,23 @@ bool saveLargest(OutputWindow &output, AppSettings &settings, const QSize &size,
     output.onTimerTick(-2);
     QTest::qWait(600);
     return save(&output, path);
+}
+
+// A message of about 200 characters at 72 px on a 1080 px screen: wrapped
+// over lines at its own size.
+bool saveMessage(OutputWindow &output, AppSettings &settings, TimerEngine &engine,
+                 const QString &path)
+{
+    settings.messageFontSize = 72;
+    output.refreshSettings();
+    output.setMessage(QStringLiteral("The next session starts in Hall B after the coffee break. "
+                                     "Please take your seats by half past ten, and switch your "
+                                     "phones to silent. Thank you!"));
+    const bool ok = saveOutput(output, engine, 245, path);
+    settings.messageFontSize = AppSettings().messageFontSize;
+    output.setMessage(QStringLiteral("Speaker: 5 minutes to go"));
+    output.refreshSettings();
+    return ok;
 }
 
 } // namespace
@@ -131,6 +149,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
+    ReadyMessages ready;
+    ready.texts = {QStringLiteral("Speaker: 5 minutes to go"), QStringLiteral("Please wrap up"),
+                   QStringLiteral("Questions from the floor"), QStringLiteral("Microphone is off")};
+    ready.save();
+
     AppSettings settings;
     TimerEngine engine;
     engine.setDuration(settings.defaultDuration);
@@ -154,6 +177,8 @@ int main(int argc, char **argv)
     ok &= saveOutput(output, engine, 42,
                      dir.filePath(QStringLiteral("screenshot-output-warning.png")));
     ok &= saveOutput(output, engine, 0, dir.filePath(QStringLiteral("screenshot-output-zero.png")));
+    ok &= saveMessage(output, settings, engine,
+                      dir.filePath(QStringLiteral("screenshot-output-message.png")));
 
     control.setBlackout(true);
     QTest::qWait(50);

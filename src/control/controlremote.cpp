@@ -76,6 +76,7 @@ RemoteState ControlRemote::state() const
     s.look.timerSize = settings.timerFontSize;
     s.look.clockSize = settings.clockFontSize;
     s.look.messageSize = settings.messageFontSize;
+    s.look.messageFlash = output.messageFlash();
     s.look.clock24hr = settings.clock24hr;
     s.look.clockShowSeconds = settings.clockShowSeconds;
     s.blackout = output.isBlackout();
@@ -170,6 +171,21 @@ void ControlRemote::pushMessage(const QString &text)
 void ControlRemote::clearMessage()
 {
     window->onClearMessage();
+}
+
+int ControlRemote::readyMessageCount() const
+{
+    return int(window->readyMessages.texts.size());
+}
+
+void ControlRemote::pushReadyMessage(int index)
+{
+    window->pushReadyMessage(index, false);
+}
+
+void ControlRemote::flashMessage()
+{
+    window->flashStageMessage();
 }
 
 void ControlRemote::setViewMode(int mode)

@@ -31,6 +31,9 @@ public:
     void selectPreset(int index) override;
     void pushMessage(const QString &text) override;
     void clearMessage() override;
+    int readyMessageCount() const override;
+    void pushReadyMessage(int index) override;
+    void flashMessage() override;
     void setViewMode(int mode) override;
     void setOutputVisible(bool visible) override;
     void setCountUp(bool up) override;

@@ -74,6 +74,7 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
     cuePlayer->setFile(settings->soundFilePath);
 
     buildUi();
+    setupMessageField();
     // Open large enough to show the whole panel where the screen allows.
     resize(QSize(520, 740).boundedTo(screen()->availableGeometry().size()));
 
@@ -430,6 +431,8 @@ void ControlWindow::openSettings()
     SettingsDialog dialog(settings, this, extraKeyRows());
     connect(&dialog, &SettingsDialog::settingsChanged, this, &ControlWindow::onSettingsChanged);
     connect(&dialog, &SettingsDialog::saveFailed, saver, &SaveReporter::report);
+    connect(&dialog, &SettingsDialog::readyMessagesChanged, this,
+            &ControlWindow::applyReadyMessages);
     if (remote) {
         dialog.setRemoteService(remote);
         connect(&dialog, &SettingsDialog::remoteSettingsChanged, remote, &RemoteService::apply);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "readymessages.h"
 #include "showkeybindings.h"
 #include "stagesettings.h"
 
@@ -12,6 +13,7 @@
 
 class AppSettings;
 class CuePlayer;
+class MessageField;
 class OutputWindow;
 class PaintTracker;
 class QCheckBox;
@@ -23,6 +25,7 @@ class QPushButton;
 class QShortcut;
 class QSpinBox;
 class QTimer;
+class QToolButton;
 class SaveReporter;
 class ShowDesk;
 class ShowRecorder;
@@ -128,6 +131,13 @@ private:
     void appendPresetItem(int seconds);
     void showDurationInFields(int seconds);
 
+    // Stage messages beyond the field's own Push (controlwindowmessages.cpp).
+    void setupMessageField();
+    void pushStageMessage(const QString &text, bool flash);
+    void pushReadyMessage(int index, bool flash);
+    void flashStageMessage();
+    void applyReadyMessages(const ReadyMessages &messages);
+
     static QString formatTime(int seconds);
     void updateBlink(int seconds);
     void drawTimerPreview(int seconds);
@@ -168,6 +178,10 @@ private:
     QPushButton *viewClockBtn = nullptr;
     QPushButton *viewBothBtn = nullptr;
     QLineEdit *messageEdit = nullptr;
+    // Shown only while there are ready-made messages.
+    QToolButton *messageListBtn = nullptr;
+    MessageField *messageField = nullptr;
+    ReadyMessages readyMessages;
     QPushButton *outputToggleBtn = nullptr;
     CuePlayer *cuePlayer = nullptr;
     QLabel *soundFileLabel = nullptr;

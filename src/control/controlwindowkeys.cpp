@@ -28,6 +28,10 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
                 step(w->desk->controller());
         };
     };
+    // The first nine ready-made messages; a number past the list does nothing.
+    const auto message = [](int number) {
+        return [number](ControlWindow *w) { w->pushReadyMessage(number - 1, false); };
+    };
     static const std::vector<ExtraKeyAction> table{
         {"blackout", "Blackout", [](ControlWindow *w) { w->toggleBlackout(); }},
         {"fullScreenOutput", "Full Screen Output",
@@ -50,6 +54,16 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"plus10Seconds", "+10 Seconds", [](ControlWindow *w) { w->engine->addSeconds(10); }},
         {"minus10Seconds", "\u221210 Seconds",
          [](ControlWindow *w) { w->engine->addSeconds(-10); }},
+        {"message1", "Message 1", message(1)},
+        {"message2", "Message 2", message(2)},
+        {"message3", "Message 3", message(3)},
+        {"message4", "Message 4", message(4)},
+        {"message5", "Message 5", message(5)},
+        {"message6", "Message 6", message(6)},
+        {"message7", "Message 7", message(7)},
+        {"message8", "Message 8", message(8)},
+        {"message9", "Message 9", message(9)},
+        {"flashMessage", "Flash Message", [](ControlWindow *w) { w->flashStageMessage(); }},
         {"nextCue", "Next Cue", running([](ShowController *show) { show->next(); })},
         {"previousCue", "Previous Cue", running([](ShowController *show) { show->previous(); })},
         {"restartCue", "Restart Cue", running([](ShowController *show) { show->restart(); })},

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -274,7 +275,12 @@ QWidget *ControlWindow::buildPanel()
     messageEdit->setPlaceholderText(QStringLiteral("Enter message to push to output screen\u2026"));
     pushBtn = makeNarrowButton(QStringLiteral("Push"), 60);
     clearBtn = makeNarrowButton(QStringLiteral("Clear"), 60);
-    col->addLayout(makeRow({messageEdit, pushBtn, clearBtn}));
+    messageListBtn = new QToolButton;
+    messageListBtn->setObjectName(QStringLiteral("messageListBtn"));
+    messageListBtn->setText(QStringLiteral("\u2261"));
+    messageListBtn->setFixedSize(28, 28);
+    messageListBtn->hide();
+    col->addLayout(makeRow({messageEdit, messageListBtn, pushBtn, clearBtn}));
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Audio Cue at 00:00")));

@@ -65,6 +65,7 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     connect(&clockTimer, &QTimer::timeout, this, &OutputWindow::tickClock);
     clockTimer.start(clockIntervalMs);
     connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
+    setupMessage();
 
     refreshSettings();
     setViewMode(viewMode);
@@ -82,6 +83,8 @@ void OutputWindow::buildUi()
     messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
     messageLabel->setWordWrap(false);
     messageLabel->setAlignment(Qt::AlignCenter);
+    // Its lines are never squeezed: the fit has made room for them.
+    messageLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     progressBar = new QProgressBar;
     progressBar->setObjectName(QStringLiteral("outputProgressBar"));
@@ -92,6 +95,9 @@ void OutputWindow::buildUi()
 
     auto *container = new QWidget;
     container->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    // In a window too short for all, the readouts give way: the message's
+    // lines were fitted to the window's height.
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto *readouts = new QVBoxLayout(container);
     readouts->setContentsMargins(0, 0, 0, 0);
     readouts->setSpacing(0);
@@ -169,6 +175,7 @@ void OutputWindow::setViewMode(int mode)
     default:
         break;
     }
+    renderMessage();
     emit contentChanged();
 }
 
@@ -176,6 +183,9 @@ void OutputWindow::setMessage(const QString &text)
 {
     ++changes;
     messageText = text;
+    // A new message starts plain; a flash is asked for on its own.
+    flashTimer.stop();
+    flashPhase = 0;
     renderMessage();
     emit contentChanged();
 }
@@ -184,6 +194,8 @@ void OutputWindow::clearMessage()
 {
     ++changes;
     messageText.clear();
+    flashTimer.stop();
+    flashPhase = 0;
     renderMessage();
     emit contentChanged();
 }
@@ -230,9 +242,10 @@ void OutputWindow::refreshSettings()
     // Timer view the label keeps its old text until it is shown.
     fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
                clockText());
-    renderMessage();
     renderCueTitle();
+    // The message takes the room the readouts leave: it comes after them.
     renderTimer();
+    renderMessage();
     updateProgress();
     if (viewMode != Timer)
         renderClock();

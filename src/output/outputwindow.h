@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "messagelayout.h"
+
 #include <array>
 
 class AppSettings;
@@ -30,6 +32,9 @@ public:
     void setMessage(const QString &text);
     void clearMessage();
     void setTotalSeconds(int secs);
+    // Draws attention to the message on show: it inverts three times, then
+    // stays. Without a message nothing happens.
+    void flashMessage();
     // Plain black over everything until lifted; the window keeps its place
     // and its state, and the time runs on underneath.
     void setBlackout(bool on);
@@ -43,6 +48,9 @@ public:
     QString message() const { return messageText; }
     int currentViewMode() const { return viewMode; }
     bool isBlinking() const { return blinkTimer.isActive(); }
+    // A number of its own for each flash while it runs, 0 otherwise.
+    int messageFlash() const { return flashTimer.isActive() ? flashId : 0; }
+    bool messageInverted() const { return flashTimer.isActive() && flashPhase % 2 == 1; }
     // The blink's phase: true while the time shows.
     bool isBlinkLit() const { return blinkOn; }
     // The decoded picture the window draws, null when it shows a colour; its
@@ -86,6 +94,7 @@ protected:
 private slots:
     void tickClock();
     void tickBlink();
+    void tickFlash();
 
 private:
     void buildUi();
@@ -98,8 +107,11 @@ private:
     void dropStretchedBackgrounds();
     void renderTimer();
     void renderClock();
+    void setupMessage();
     void renderMessage();
     void renderCueTitle();
+    const MessageLayout::Result &fitMessage();
+    int messageRoom() const;
     int textWidth() const;
     int applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                     const QString &sample, int minPx);
@@ -132,6 +144,9 @@ private:
     bool blackout = false;
     QTimer clockTimer;
     QTimer blinkTimer;
+    QTimer flashTimer;
+    int flashPhase = 0;
+    int flashId = 0;
     // The last fit of each label, and what it was asked.
     struct FitQuestion
     {
@@ -153,6 +168,23 @@ private:
         int px = 0;
     };
     QHash<const QLabel *, FitAnswer> fits;
+    // The message's last fit, and what it was asked.
+    struct MessageQuestion
+    {
+        QString text;
+        QString family;
+        int weight = 0;
+        int px = 0;
+        int width = 0;
+        int room = 0;
+        bool operator==(const MessageQuestion &o) const
+        {
+            return text == o.text && family == o.family && weight == o.weight && px == o.px &&
+                   width == o.width && room == o.room;
+        }
+    };
+    MessageQuestion messageQuestion;
+    MessageLayout::Result messageFit;
     quint64 changes = 1;
 
     // The file behind `background`: decoding a large photo costs far more

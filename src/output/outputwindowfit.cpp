@@ -17,7 +17,7 @@ namespace {
 
 const QString boldLabelStyle = QStringLiteral(
     "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
-const QString messageStyle =
+const QString cueTitleStyle =
     QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
 
 // Minutes and seconds, minutes uncapped; widened so that the lowest int
@@ -113,29 +113,15 @@ void OutputWindow::renderClock()
     });
 }
 
-// One line always: the message shrinks to fit down to half its size, and
-// past that is cut at its end with an ellipsis.
-void OutputWindow::renderMessage()
-{
-    const int half = (messagePx + 1) / 2;
-    applyFitted(messageLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
-                messagePx, messageText, half);
-    const int width = textWidth();
-    const QFontMetricsF metrics(messageLabel->font());
-    if (std::ceil(metrics.horizontalAdvance(messageText)) <= width)
-        messageLabel->setText(messageText);
-    else
-        messageLabel->setText(metrics.elidedText(messageText, Qt::ElideRight, width));
-}
-
-// The cue title in the message's size and colour, cut short to one line.
+// The running order's cue title, in the message's size and colour, cut
+// short to one line.
 void OutputWindow::renderCueTitle()
 {
     cueTitleLabel->setVisible(!cueTitleText.isEmpty());
     if (cueTitleText.isEmpty())
         return;
     const int half = (messagePx + 1) / 2;
-    applyFitted(cueTitleLabel, messageStyle, settings->colorOrDefault(&AppSettings::messageColor),
+    applyFitted(cueTitleLabel, cueTitleStyle, settings->colorOrDefault(&AppSettings::messageColor),
                 messagePx, cueTitleText, half);
     const QFontMetricsF metrics(cueTitleLabel->font());
     cueTitleLabel->setText(metrics.elidedText(cueTitleText, Qt::ElideRight, textWidth()));

@@ -120,12 +120,21 @@ std::optional<OscCommand> commandOf(const QString &name, const QVariantList &arg
     if (!RemoteActions::exists(name))
         return std::nullopt;
     command.action = name;
-    const QString parameter = RemoteActions::parameterOf(name);
-    if (parameter.isEmpty())
+    const QStringList parameters = RemoteActions::parametersOf(name);
+    if (parameters.isEmpty())
         return args.isEmpty() ? std::optional(command) : std::nullopt;
-    if (args.size() != 1 || !argumentFits(parameter, args.first()))
+    if (args.size() != 1)
         return std::nullopt;
-    command.params.insert(parameter, args.first());
+    // The first parameter the argument's type fits: a message's text, or
+    // the number of a ready-made one.
+    for (const QString &parameter : parameters) {
+        if (argumentFits(parameter, args.first())) {
+            command.params.insert(parameter, args.first());
+            break;
+        }
+    }
+    if (command.params.isEmpty())
+        return std::nullopt;
     if (!actions.check(name, command.params).ok())
         return std::nullopt;
     return command;

@@ -86,6 +86,9 @@ struct Action
     QString parameter;
     // Checks the parameters and, when `apply`, calls the target.
     std::function<Result(RemoteTarget *, const QVariantMap &, bool apply)> run;
+    // A parameter the action takes instead of `parameter` (a message: its
+    // text, or the index of a ready-made one).
+    QString alternative = QString();
 };
 
 Result done()
@@ -133,9 +136,56 @@ Result runPreset(RemoteTarget *t, const QVariantMap &params, bool apply)
     return done();
 }
 
+// The optional `flash`: 1 or 0, true or false, as text or as a value.
+std::optional<bool> flashParam(const QVariantMap &params, Result *error)
+{
+    const QVariant value = params.value(QStringLiteral("flash"));
+    if (!params.contains(QStringLiteral("flash")))
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return text == QLatin1String("true");
+    }
+    const std::optional<qint64> n = wholeNumber(value);
+    if (n && (*n == 0 || *n == 1))
+        return *n == 1;
+    *error = fail(QStringLiteral("flash must be 0 or 1"));
+    return std::nullopt;
+}
+
+Result runReadyMessage(RemoteTarget *t, const QVariantMap &params, bool flash, bool apply)
+{
+    Result error;
+    const int count = t->readyMessageCount();
+    if (count == 0)
+        return fail(QStringLiteral("there are no ready-made messages"));
+    const std::optional<int> index =
+        integerParam(params, QStringLiteral("index"), 0, count - 1, &error);
+    if (!index)
+        return error;
+    if (apply) {
+        t->pushReadyMessage(*index);
+        if (flash)
+            t->flashMessage();
+    }
+    return done();
+}
+
+// A text, or the index of a ready-made message; either may flash.
 Result runMessage(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
     Result error;
+    const std::optional<bool> flash = flashParam(params, &error);
+    if (!flash)
+        return error;
+    const bool byIndex = params.contains(QStringLiteral("index"));
+    if (byIndex && params.contains(QStringLiteral("text")))
+        return fail(QStringLiteral("give text or index, not both"));
+    if (byIndex)
+        return runReadyMessage(t, params, *flash, apply);
     const std::optional<QString> text = textParam(params, QStringLiteral("text"), &error);
     if (!text)
         return error;
@@ -145,8 +195,11 @@ Result runMessage(RemoteTarget *t, const QVariantMap &params, bool apply)
     if (trimmed.size() > RemoteActions::kMaxMessageLength)
         return fail(QStringLiteral("text is longer than %1 characters")
                         .arg(RemoteActions::kMaxMessageLength));
-    if (apply)
+    if (apply) {
         t->pushMessage(trimmed);
+        if (*flash)
+            t->flashMessage();
+    }
     return done();
 }
 
@@ -258,8 +311,10 @@ const std::vector<Action> &actions()
         integer(QStringLiteral("add"), QStringLiteral("seconds"), kIntMin, kIntMax,
                 &RemoteTarget::addSeconds),
         Action{QStringLiteral("preset"), QStringLiteral("index"), runPreset},
-        Action{QStringLiteral("message"), QStringLiteral("text"), runMessage},
+        Action{QStringLiteral("message"), QStringLiteral("text"), runMessage,
+               QStringLiteral("index")},
         simple(QStringLiteral("message/clear"), &RemoteTarget::clearMessage),
+        simple(QStringLiteral("message/flash"), &RemoteTarget::flashMessage),
         Action{QStringLiteral("view"), QStringLiteral("mode"), runView},
         Action{QStringLiteral("output/show"), QString(),
                [](RemoteTarget *t, const QVariantMap &, bool apply) {
@@ -336,4 +391,14 @@ QString RemoteActions::parameterOf(const QString &action)
 {
     const Action *entry = find(action);
     return entry ? entry->parameter : QString();
+}
+
+QStringList RemoteActions::parametersOf(const QString &action)
+{
+    const Action *entry = find(action);
+    if (!entry || entry->parameter.isEmpty())
+        return {};
+    if (entry->alternative.isEmpty())
+        return {entry->parameter};
+    return {entry->parameter, entry->alternative};
 }

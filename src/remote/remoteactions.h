@@ -36,6 +36,8 @@ public:
     static QStringList names();
     // The parameter an action takes, or empty for one without.
     static QString parameterOf(const QString &action);
+    // The parameters an action takes one of, the usual one first.
+    static QStringList parametersOf(const QString &action);
 
 private:
     RemoteTarget *target;

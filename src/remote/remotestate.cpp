@@ -54,6 +54,7 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("timerSize"), look.timerSize},
         {QStringLiteral("clockSize"), look.clockSize},
         {QStringLiteral("messageSize"), look.messageSize},
+        {QStringLiteral("messageFlash"), look.messageFlash},
         {QStringLiteral("clock24hr"), look.clock24hr},
         {QStringLiteral("clockShowSeconds"), look.clockShowSeconds},
         {QStringLiteral("background"), look.backgroundTag},

@@ -33,6 +33,7 @@ struct RemoteState
         int timerSize = 300;   // font sizes in px on a 1080 px high output
         int clockSize = 80;
         int messageSize = 36;
+        int messageFlash = 0; // a number of its own per flash while it runs, else 0
         bool clock24hr = true;
         bool clockShowSeconds = true;
         QString backgroundTag; // empty: no image; else changes when the image does

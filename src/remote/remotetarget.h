@@ -38,6 +38,10 @@ public:
     virtual void selectPreset(int index) = 0;
     virtual void pushMessage(const QString &text) = 0;
     virtual void clearMessage() = 0;
+    virtual int readyMessageCount() const = 0;
+    virtual void pushReadyMessage(int index) = 0;
+    // Flashes the message on stage; without one nothing happens.
+    virtual void flashMessage() = 0;
     virtual void setViewMode(int mode) = 0;
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;

@@ -2,6 +2,8 @@
 
 #include "appsettings.h"
 #include "oscsettingsbox.h"
+#include "readymessages.h"
+#include "readymessagespage.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "remotesettingspage.h"
@@ -135,6 +137,11 @@ SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent,
     stage.load();
     stagePage->load(stage);
     tabs->addTab(stagePage, QStringLiteral("Stage"));
+    messagesPage = new ReadyMessagesPage;
+    ReadyMessages ready;
+    ready.load();
+    messagesPage->load(ready);
+    tabs->addTab(messagesPage, QStringLiteral("Messages"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
@@ -394,10 +401,14 @@ void SettingsDialog::accept()
     stage.load();
     stagePage->store(stage);
     stage.save();
+    ReadyMessages ready;
+    messagesPage->store(ready);
+    ready.save();
     const AppSettings::SaveResult saved = settings->save();
     if (!saved.ok)
         emit saveFailed(saved);
     emit settingsChanged();
     emit remoteSettingsChanged(remote);
+    emit readyMessagesChanged(ready);
     QDialog::accept();
 }

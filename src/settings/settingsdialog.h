@@ -15,6 +15,8 @@ class AppSettings;
 class RemoteService;
 class RemoteSettings;
 class RemoteSettingsPage;
+class ReadyMessages;
+class ReadyMessagesPage;
 class StageSettingsPage;
 class QCheckBox;
 class QFrame;
@@ -53,6 +55,8 @@ signals:
     void saveFailed(const AppSettings::SaveResult &result);
     // OK saved the Remote tab's settings; the owner of the service applies them.
     void remoteSettingsChanged(const RemoteSettings &settings);
+    // OK saved the Messages tab's list.
+    void readyMessagesChanged(const ReadyMessages &messages);
 
 protected:
     bool event(QEvent *event) override;
@@ -97,6 +101,7 @@ private:
 
     AppSettings *settings;
     RemoteSettingsPage *remotePage = nullptr;
+    ReadyMessagesPage *messagesPage = nullptr;
     StageSettingsPage *stagePage = nullptr;
     QList<ShowKeyRow> extraKeyRows;
 

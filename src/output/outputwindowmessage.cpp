@@ -1,0 +1,113 @@
+// The output window's message, set over up to three lines by
+// MessageLayout, and its flash.
+
+#include "outputwindow.h"
+
+#include "appsettings.h"
+#include "readoutlabel.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+
+#include <algorithm>
+
+namespace {
+
+const QString messageStyle =
+    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
+// The flash's lit phase: the message's colours swapped.
+const QString invertedStyle = QStringLiteral("color:%1;font-size:%2px;background-color:%3;");
+
+constexpr int kFlashStepMs = 300;
+// Inverted at the odd steps: three times, and plain again at the last.
+constexpr int kFlashSteps = 6;
+// The gap between the message and the bar.
+constexpr int kBarGap = 8;
+
+} // namespace
+
+void OutputWindow::setupMessage()
+{
+    flashTimer.setInterval(kFlashStepMs);
+    connect(&flashTimer, &QTimer::timeout, this, &OutputWindow::tickFlash);
+}
+
+// Wrapped over up to three lines; smaller, down to half its size, only when
+// three lines are not enough; cut with an ellipsis only past that.
+void OutputWindow::renderMessage()
+{
+    const MessageLayout::Result &fit = fitMessage();
+    const QString sheet =
+        messageInverted()
+            ? invertedStyle.arg(settings->colorOrDefault(&AppSettings::bgColor).name())
+                  .arg(fit.px)
+                  .arg(settings->colorOrDefault(&AppSettings::messageColor).name())
+            : messageStyle.arg(settings->colorOrDefault(&AppSettings::messageColor).name())
+                  .arg(fit.px);
+    applyStyle(messageLabel, sheet);
+    // A first sheet may change the family the fit was measured in.
+    if (messageLabel->font().family() != messageQuestion.family ||
+        messageLabel->font().weight() != messageQuestion.weight) {
+        renderMessage();
+        return;
+    }
+    // A plain-text label draws every line in the direction of its whole
+    // text, as the field does: mixed-direction text reads the same in both.
+    messageLabel->setText(fit.lines.join(QLatin1Char('\n')));
+}
+
+const MessageLayout::Result &OutputWindow::fitMessage()
+{
+    const QFont font = messageLabel->font();
+    const MessageQuestion question{messageText, font.family(), font.weight(),
+                                   messagePx,   textWidth(),   messageRoom()};
+    if (!(question == messageQuestion) || messageFit.px == 0) {
+        messageQuestion = question;
+        messageFit = MessageLayout::fit(messageText, font, messagePx, (messagePx + 1) / 2,
+                                        question.width, question.room);
+    }
+    return messageFit;
+}
+
+// The height the message may take at most: the window's, less its margins,
+// the gap, the bar and the lines of the readouts it shows, each counted at
+// MessageLayout's line height (as the web view counts them). Where the time
+// leaves too little, the message is cut rather than the time.
+int OutputWindow::messageRoom() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    int room = height() - margins.top() - margins.bottom() - kBarGap - progressBar->height();
+    for (const QLabel *readout :
+         {static_cast<const QLabel *>(timerLabel), static_cast<const QLabel *>(clockLabel),
+          static_cast<const QLabel *>(cueTitleLabel)}) {
+        if (readout->isVisibleTo(this))
+            room -= int(readout->font().pixelSize() * MessageLayout::kLineHeight);
+    }
+    return std::max(1, room);
+}
+
+void OutputWindow::flashMessage()
+{
+    if (messageText.isEmpty())
+        return;
+    ++changes;
+    ++flashId;
+    flashPhase = 1;
+    flashTimer.start();
+    renderMessage();
+    emit contentChanged();
+}
+
+void OutputWindow::tickFlash()
+{
+    ++changes;
+    if (++flashPhase >= kFlashSteps) {
+        flashTimer.stop();
+        flashPhase = 0;
+        renderMessage();
+        emit contentChanged();
+        return;
+    }
+    renderMessage();
+}
