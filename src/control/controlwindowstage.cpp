@@ -5,9 +5,9 @@
 #include "controlwindow.h"
 
 #include "outputplacement.h"
-#include "showdesk.h"
 #include "outputwindow.h"
 #include "savereporter.h"
+#include "showdesk.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
 #include "showstate.h"
