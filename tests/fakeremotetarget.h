@@ -14,6 +14,7 @@ public:
     RemoteState state() const override { return current; }
     int presetCount() const override { return presets; }
     QString backgroundImagePath() const override { return image; }
+    QDateTime currentDateTime() const override { return now; }
 
     void start() override { record(QStringLiteral("start")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -33,6 +34,7 @@ public:
     {
         record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
     }
+    void countDownFrom(int s) override { record(QStringLiteral("count down from %1").arg(s)); }
 
     // Changes the state and reports it, as the real target does.
     void setState(const RemoteState &state)
@@ -45,6 +47,8 @@ public:
     RemoteState current;
     int presets = 4;
     QString image;
+    // A fixed clock: no test waits for a time of day.
+    QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
 
 private:
     void record(const QString &call) { calls.append(call); }

@@ -55,6 +55,9 @@ RemoteState ControlRemote::state() const
     // Right after start the output may still wait for its place.
     s.outputVisible = output.isVisible() || OutputPlacement::isPending(&output);
     s.clock = output.clockText();
+    s.presets.reserve(settings.presets.size());
+    for (const int seconds : settings.presets)
+        s.presets.append(RemoteState::Preset{seconds, presetItemText(seconds)});
 
     if (s.phase == QLatin1String("normal"))
         s.look.timerColor = settings.timerColorNormal;
@@ -92,6 +95,11 @@ QString ControlRemote::backgroundImagePath() const
     if (!settings.bgImageEnabled || !QFileInfo(settings.bgImagePath).isFile())
         return QString();
     return settings.bgImagePath;
+}
+
+QDateTime ControlRemote::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
 }
 
 // The START, PAUSE and RESET buttons and the Start/Pause key drive the
@@ -159,4 +167,11 @@ void ControlRemote::setOutputVisible(bool visible)
 void ControlRemote::setCountUp(bool up)
 {
     window->setCountDirection(up);
+}
+
+void ControlRemote::countDownFrom(int seconds)
+{
+    if (window->engine->isCountUp())
+        window->setCountDirection(false);
+    setDuration(seconds);
 }

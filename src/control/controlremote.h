@@ -20,6 +20,7 @@ public:
     RemoteState state() const override;
     int presetCount() const override;
     QString backgroundImagePath() const override;
+    QDateTime currentDateTime() const override;
 
     void start() override;
     void pause() override;
@@ -33,6 +34,7 @@ public:
     void setViewMode(int mode) override;
     void setOutputVisible(bool visible) override;
     void setCountUp(bool up) override;
+    void countDownFrom(int seconds) override;
 
 private:
     void noteChange();

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QDateTime;
+class QTime;
 class RemoteTarget;
 
 // The one table of remote actions that HTTP, WebSocket and OSC share. Each
@@ -36,6 +38,9 @@ public:
     static QStringList names();
     // The parameter an action takes, or empty for one without.
     static QString parameterOf(const QString &action);
+    // Whole seconds from `now` to the next time the clock shows `until`
+    // (0 when it shows it now, in the same second), in `now`'s time zone.
+    static int secondsUntil(const QDateTime &now, const QTime &until);
 
 private:
     RemoteTarget *target;

@@ -1,5 +1,7 @@
 #include "remotestate.h"
 
+#include <QJsonArray>
+
 #include <array>
 
 namespace {
@@ -23,7 +25,13 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("clockShowSeconds"), look.clockShowSeconds},
         {QStringLiteral("background"), look.backgroundTag},
     };
+    QJsonArray presetsJson;
+    for (const Preset &preset : presets) {
+        presetsJson.append(QJsonObject{{QStringLiteral("seconds"), preset.seconds},
+                                       {QStringLiteral("label"), preset.label}});
+    }
     return QJsonObject{
+        {QStringLiteral("presets"), presetsJson},
         {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
         {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},
         {QStringLiteral("overtime"), overtime}, {QStringLiteral("phase"), phase},

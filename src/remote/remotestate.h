@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // One snapshot of what the show is doing, as every remote transport reports
@@ -20,6 +21,14 @@ struct RemoteState
     QString view;    // "timer" | "clock" | "both"
     bool outputVisible = false;
     QString clock; // the output's clock text
+
+    // The control window's presets in its order, for a remote to offer.
+    struct Preset
+    {
+        int seconds = 0;
+        QString label; // as the preset strip shows it: "5 min", "1:30"
+    };
+    QList<Preset> presets;
 
     struct Look
     {

@@ -2,6 +2,7 @@
 
 #include "remotestate.h"
 
+#include <QDateTime>
 #include <QObject>
 
 // What a remote transport may do to the show, and what it may read of it.
@@ -19,6 +20,9 @@ public:
     virtual int presetCount() const = 0;
     // The background image to serve, or empty when the stage shows none.
     virtual QString backgroundImagePath() const = 0;
+    // The wall clock a time of day is counted to from: the stage clock's
+    // time, local time with its time zone.
+    virtual QDateTime currentDateTime() const = 0;
 
     virtual void start() = 0;
     virtual void pause() = 0;
@@ -32,6 +36,9 @@ public:
     virtual void setViewMode(int mode) = 0;
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;
+    // Counts down from `seconds` as Set does, a count-up switched back to
+    // counting down first: the show counts to a time of day.
+    virtual void countDownFrom(int seconds) = 0;
 
 signals:
     // Something in state() may have changed. Implementations coalesce, so a
