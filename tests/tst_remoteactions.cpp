@@ -71,8 +71,8 @@ void TestRemoteActions::actionCallsTarget_data()
         << "set" << QVariantMap{{"until", "19:30"}} << "count down from 1800";
     QTest::newRow("set until, with seconds")
         << "set" << QVariantMap{{"until", "19:00:45"}} << "count down from 45";
-    QTest::newRow("set until now") << "set" << QVariantMap{{"until", "19:00"}}
-                                   << "count down from 0";
+    QTest::newRow("set until now")
+        << "set" << QVariantMap{{"until", "19:00"}} << "count down from 0";
     QTest::newRow("set until a time passed: tomorrow")
         << "set" << QVariantMap{{"until", "18:59:59"}} << "count down from 86399";
     QTest::newRow("set until midnight")
@@ -152,12 +152,12 @@ void TestRemoteActions::badInputChangesNothing_data()
         << "count" << QVariantMap{} << bad << "missing parameter: direction";
 
     const QString notATime = QStringLiteral("until must be a time of day, HH:MM or HH:MM:SS");
-    const QStringList badTimes{"7:30",     "19:5",     "24:00",  "19:60",    "19:30:60",
-                               "19:30 ",   "19:30\n",  " 19:30", "1930",     "19-30",
-                               "19:30:0",  "+19:30",   "",       "19:30:00.5", "19:30:00:00",
-                               "\u0661\u0669:30"};
+    const QStringList badTimes{"7:30",     "19:5",       "24:00",       "19:60",
+                               "19:30:60", "19:30 ",     "19:30\n",     " 19:30",
+                               "1930",     "19-30",      "19:30:0",     "+19:30",
+                               "",         "19:30:00.5", "19:30:00:00", "\u0661\u0669:30"};
     for (const QString &text : badTimes) {
-        QTest::addRow("set until '%s'", qPrintable(text))
+        QTest::addRow("set until '%s'", qPrintable(QString(text).replace('\n', "\\n")))
             << "set" << QVariantMap{{"until", text}} << bad << notATime;
     }
     QTest::newRow("set until a number")

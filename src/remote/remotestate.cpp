@@ -30,8 +30,7 @@ QJsonObject RemoteState::toJson() const
         presetsJson.append(QJsonObject{{QStringLiteral("seconds"), preset.seconds},
                                        {QStringLiteral("label"), preset.label}});
     }
-    return QJsonObject{
-        {QStringLiteral("presets"), presetsJson},
+    QJsonObject object{
         {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
         {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},
         {QStringLiteral("overtime"), overtime}, {QStringLiteral("phase"), phase},
@@ -39,6 +38,8 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("view"), view},         {QStringLiteral("outputVisible"), outputVisible},
         {QStringLiteral("clock"), clock},       {QStringLiteral("look"), lookJson},
     };
+    object.insert(QStringLiteral("presets"), presetsJson);
+    return object;
 }
 
 // The stage's rule: above the threshold normal, at zero and below critical.
