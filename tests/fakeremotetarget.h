@@ -36,6 +36,13 @@ public:
     }
     void countDownFrom(int s) override { record(QStringLiteral("count down from %1").arg(s)); }
 
+    RemoteShow show() const override { return cueList; }
+    int cueCount() const override { return cues; }
+    int cueIndex() const override { return cue; }
+    void nextCue() override { record(QStringLiteral("cue/next")); }
+    void previousCue() override { record(QStringLiteral("cue/previous")); }
+    void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
+
     // Changes the state and reports it, as the real target does.
     void setState(const RemoteState &state)
     {
@@ -49,6 +56,9 @@ public:
     QString image;
     // A fixed clock: no test waits for a time of day.
     QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
+    int cues = 0; // no running order unless a test loads one
+    int cue = -1;
+    RemoteShow cueList;
 
 private:
     void record(const QString &call) { calls.append(call); }

@@ -22,6 +22,8 @@ private slots:
     void actionCallsTarget();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
+    void cueActions_data();
+    void cueActions();
     void everyActionIsListed();
     void secondsUntilTimeOfDay_data();
     void secondsUntilTimeOfDay();
@@ -186,10 +188,76 @@ void TestRemoteActions::badInputChangesNothing()
     QVERIFY(target.calls.isEmpty());
 }
 
+// The cue actions against a running order of `cues` cues standing at
+// `index`: the call they make, or the status and error that stop them.
+void TestRemoteActions::cueActions_data()
+{
+    QTest::addColumn<int>("cues");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome"); // the call when it succeeds, else the error
+
+    const int ok = RemoteActions::Result::Ok;
+    const int bad = RemoteActions::Result::BadRequest;
+    const int conflict = RemoteActions::Result::Conflict;
+    const QVariantMap none;
+    QTest::newRow("next") << 3 << 0 << "cue/next" << none << ok << "cue/next";
+    QTest::newRow("previous") << 3 << 2 << "cue/previous" << none << ok << "cue/previous";
+    QTest::newRow("go first") << 3 << 1 << "cue/go" << QVariantMap{{"index", "0"}} << ok
+                              << "cue/go 0";
+    QTest::newRow("go last by number")
+        << 3 << 0 << "cue/go" << QVariantMap{{"index", 2.0}} << ok << "cue/go 2";
+    QTest::newRow("go to the current cue")
+        << 3 << 1 << "cue/go" << QVariantMap{{"index", 1}} << ok << "cue/go 1";
+    QTest::newRow("next at the last") << 3 << 2 << "cue/next" << none << conflict
+                                      << "already at the last cue";
+    QTest::newRow("previous at the first")
+        << 3 << 0 << "cue/previous" << none << conflict << "already at the first cue";
+    QTest::newRow("go past the list")
+        << 3 << 0 << "cue/go" << QVariantMap{{"index", 3}} << bad << "index must be between 0 and 2";
+    QTest::newRow("go negative")
+        << 3 << 0 << "cue/go" << QVariantMap{{"index", "-1"}} << bad
+        << "index must be between 0 and 2";
+    QTest::newRow("go without index")
+        << 3 << 0 << "cue/go" << none << bad << "missing parameter: index";
+    QTest::newRow("next without a running order")
+        << 0 << -1 << "cue/next" << none << bad << "no running order is loaded";
+    QTest::newRow("go without a running order")
+        << 0 << -1 << "cue/go" << QVariantMap{{"index", 0}} << bad << "no running order is loaded";
+}
+
+void TestRemoteActions::cueActions()
+{
+    QFETCH(int, cues);
+    QFETCH(int, index);
+    QFETCH(QString, action);
+    QFETCH(QVariantMap, params);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+
+    FakeRemoteTarget target;
+    target.cues = cues;
+    target.cue = index;
+    const RemoteActions actions(&target);
+    // check() answers as run() will, and calls nothing.
+    QCOMPARE(int(actions.check(action, params).status), status);
+    QVERIFY(target.calls.isEmpty());
+    const RemoteActions::Result result = actions.run(action, params);
+    QCOMPARE(int(result.status), status);
+    if (result.ok()) {
+        QCOMPARE(target.calls, QStringList{outcome});
+    } else {
+        QCOMPARE(result.error, outcome);
+        QVERIFY(target.calls.isEmpty());
+    }
+}
+
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 14);
+    QCOMPARE(names.size(), 17);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));

@@ -7,6 +7,7 @@
 #include "testsupportcore.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -58,6 +59,8 @@ private slots:
     void actionReachesTarget_data();
     void actionReachesTarget();
     void stateAnswersAsJson();
+    void showAnswersCueList();
+    void cueActionsOverHttp();
     void badRequestChangesNothing_data();
     void badRequestChangesNothing();
     void wrongKeysAreBraked();
@@ -206,6 +209,68 @@ void TestRemoteHttp::stateAnswersAsJson()
     QCOMPARE(reply.contentType, QByteArray("application/json"));
     QCOMPARE(reply.json(), state.toJson());
     QVERIFY(target->calls.isEmpty());
+}
+
+// GET /api/show carries the cue list, which the state never does; the state
+// carries the current cue and the offset, small enough for every tick.
+void TestRemoteHttp::showAnswersCueList()
+{
+    RemoteShow show;
+    show.loaded = true;
+    show.title = QStringLiteral("Gala");
+    show.plannedStart = QStringLiteral("19:00:00");
+    show.current = 1;
+    for (int i = 0; i < 1000; ++i) {
+        RemoteShow::Entry entry;
+        entry.title = QStringLiteral("Cue %1 ").arg(i) + QString(180, u'x');
+        entry.duration = 300;
+        entry.notes = QStringLiteral("crew only");
+        entry.onEnd = QStringLiteral("stop");
+        show.cues.append(entry);
+    }
+    target->cueList = show;
+    RemoteState state = target->current;
+    state.show.loaded = true;
+    state.show.title = QString(200, u'T');
+    state.show.hasOffset = true;
+    state.show.offset = 80;
+    state.cue.index = 1;
+    state.cue.count = 1000;
+    state.cue.title = QString(200, u'N');
+    state.cue.next = QString(200, u'X');
+    state.message = QString(500, u'm');
+    target->setState(state);
+
+    const HttpReply list = client->send("GET", "/api/show");
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.json(), show.toJson());
+    QCOMPARE(list.json().value("cues").toArray().size(), 1000);
+    QCOMPARE(client->send("POST", "/api/show").status, 405);
+
+    const HttpReply reply = client->send("GET", "/api/state");
+    QCOMPARE(reply.json().value("cue").toObject().value("index").toInt(), 1);
+    QCOMPARE(reply.json().value("show").toObject().value("offset").toInt(), 80);
+    QVERIFY(!reply.json().contains("cues"));
+    // The longest titles and message still make a small state message.
+    QVERIFY2(reply.body.size() < 4096, qPrintable(QString::number(reply.body.size())));
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::cueActionsOverHttp()
+{
+    target->cues = 3;
+    target->cue = 2;
+    QCOMPARE(client->send("POST", "/api/cue/go", "index=1").status, 200);
+    QCOMPARE(client->send("POST", "/api/cue/previous").status, 200);
+    const HttpReply last = client->send("POST", "/api/cue/next");
+    QCOMPARE(last.status, 409);
+    QCOMPARE(last.json().value("error").toString(), QStringLiteral("already at the last cue"));
+    QCOMPARE(client->send("POST", "/api/cue/go", "index=3").status, 400);
+    QCOMPARE(target->calls, (QStringList{"cue/go 1", "cue/previous"}));
+    // Without a running order both reads still answer: null and an empty list.
+    target->current.show = RemoteState::Show();
+    QVERIFY(client->send("GET", "/api/state").json().value("cue").isNull());
+    QCOMPARE(client->send("GET", "/api/show").json().value("loaded").toBool(), false);
 }
 
 void TestRemoteHttp::badRequestChangesNothing_data()
@@ -586,6 +651,18 @@ void TestRemoteHttp::webSocketRunsActions()
     QTRY_COMPARE(target->calls,
                  (QStringList{"toggle", "set 90", "view 1", "message Hi", "count down from 1800"}));
     QCOMPARE(received.size(), 1); // no error came back
+
+    // The cue list comes to the client that asks, as GET /api/show has it.
+    target->cues = 2;
+    target->cue = 0;
+    target->cueList.loaded = true;
+    target->cueList.title = QStringLiteral("Service");
+    socket->sendTextMessage(QStringLiteral(R"({"action":"show"})"));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"cue/go","index":1})"));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(parse(received.at(1)).value("type").toString(), QStringLiteral("show"));
+    QCOMPARE(parse(received.at(1)).value("show").toObject(), target->cueList.toJson());
+    QTRY_COMPARE(target->calls.last(), QStringLiteral("cue/go 1"));
 }
 
 void TestRemoteHttp::webSocketRefusesBadInput()

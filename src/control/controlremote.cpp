@@ -175,3 +175,24 @@ void ControlRemote::countDownFrom(int seconds)
         window->setCountDirection(false);
     setDuration(seconds);
 }
+
+RemoteShow ControlRemote::show() const
+{
+    return RemoteShow();
+}
+
+int ControlRemote::cueCount() const
+{
+    return 0;
+}
+
+int ControlRemote::cueIndex() const
+{
+    return -1;
+}
+
+void ControlRemote::nextCue() {}
+
+void ControlRemote::previousCue() {}
+
+void ControlRemote::goToCue(int) {}

@@ -36,6 +36,13 @@ public:
     void setCountUp(bool up) override;
     void countDownFrom(int seconds) override;
 
+    RemoteShow show() const override;
+    int cueCount() const override;
+    int cueIndex() const override;
+    void nextCue() override;
+    void previousCue() override;
+    void goToCue(int index) override;
+
 private:
     void noteChange();
 

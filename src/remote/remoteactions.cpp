@@ -228,6 +228,43 @@ Result runCount(RemoteTarget *t, const QVariantMap &params, bool apply)
     return done();
 }
 
+// The cue actions need a running order; stepping past either end changes
+// nothing and says so (409: the request is fine, the show is not there).
+Result noRunningOrder()
+{
+    return fail(QStringLiteral("no running order is loaded"));
+}
+
+Result runCueStep(RemoteTarget *t, bool forward, bool apply)
+{
+    const int count = t->cueCount();
+    if (count == 0)
+        return noRunningOrder();
+    const int index = t->cueIndex();
+    if (forward && index >= count - 1)
+        return Result{Result::Conflict, QStringLiteral("already at the last cue")};
+    if (!forward && index <= 0)
+        return Result{Result::Conflict, QStringLiteral("already at the first cue")};
+    if (apply)
+        forward ? t->nextCue() : t->previousCue();
+    return done();
+}
+
+Result runCueGo(RemoteTarget *t, const QVariantMap &params, bool apply)
+{
+    Result error;
+    const int count = t->cueCount();
+    if (count == 0)
+        return noRunningOrder();
+    const std::optional<int> index =
+        integerParam(params, QStringLiteral("index"), 0, count - 1, &error);
+    if (!index)
+        return error;
+    if (apply)
+        t->goToCue(*index);
+    return done();
+}
+
 const std::vector<Action> &actions()
 {
     static const std::vector<Action> table{
@@ -257,6 +294,15 @@ const std::vector<Action> &actions()
         Action{QStringLiteral("count"), QStringLiteral("direction"), runCount},
         // OSC has no named parameters: /tessarin/until s is `set` with `until`.
         Action{QStringLiteral("until"), QStringLiteral("until"), runUntil},
+        Action{QStringLiteral("cue/next"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueStep(t, true, apply);
+               }},
+        Action{QStringLiteral("cue/previous"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueStep(t, false, apply);
+               }},
+        Action{QStringLiteral("cue/go"), QStringLiteral("index"), runCueGo},
     };
     return table;
 }

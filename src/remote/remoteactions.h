@@ -17,7 +17,7 @@ class RemoteActions
 public:
     struct Result
     {
-        enum Status { Ok = 200, BadRequest = 400, NotFound = 404 };
+        enum Status { Ok = 200, BadRequest = 400, NotFound = 404, Conflict = 409 };
         Status status = Ok;
         QString error; // empty when status is Ok
 

@@ -100,6 +100,8 @@ Status statusOf(RemoteActions::Result::Status status)
         return Status::Ok;
     case RemoteActions::Result::NotFound:
         return Status::NotFound;
+    case RemoteActions::Result::Conflict:
+        return Status::Conflict;
     case RemoteActions::Result::BadRequest:
         break;
     }
@@ -232,7 +234,10 @@ void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
                                 QTcpSocket *socket)
 {
-    const bool isState = action == QLatin1String("state");
+    // The two reads: the state, and the running order's cue list, which is
+    // too long for every state message.
+    const bool isShow = action == QLatin1String("show");
+    const bool isState = isShow || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
         answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
         return;
@@ -251,7 +256,7 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
             return;
         }
     }
-    answerJson(socket, target->state().toJson(), Status::Ok);
+    answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
 }
 
 void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteshow.h"
 #include "remotestate.h"
 
 #include <QDateTime>
@@ -39,6 +40,14 @@ public:
     // Counts down from `seconds` as Set does, a count-up switched back to
     // counting down first: the show counts to a time of day.
     virtual void countDownFrom(int seconds) = 0;
+
+    // The running order: a count of 0 while none is loaded.
+    virtual RemoteShow show() const = 0;
+    virtual int cueCount() const = 0;
+    virtual int cueIndex() const = 0;
+    virtual void nextCue() = 0;
+    virtual void previousCue() = 0;
+    virtual void goToCue(int index) = 0;
 
 signals:
     // Something in state() may have changed. Implementations coalesce, so a
