@@ -7,7 +7,9 @@ with mouse events at their place on the screen, as a finger would, and
 checks what the program does: START starts its countdown, +1 min, a preset,
 Push and Clear, the view, counting to a time of day, the running order's
 part hidden while the program has none, the page's "Reconnecting…" while
-the program is gone, and the wrong key.
+the program is gone, and the wrong key. The running order comes from a
+stand-in the host lays over the program's target; Next, Previous and a tap
+on a cue go through the program's remote actions to it.
 
 Usage: operatorcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
@@ -44,6 +46,12 @@ SHOWN = """(() => {
     view: [...document.querySelectorAll('button[data-mode]')]
             .filter((b) => b.getAttribute('aria-pressed') === 'true').map((b) => b.dataset.mode),
     runningOrder: shown('show'),
+    cueNow: text('cue-now'),
+    cues: [...document.querySelectorAll('#cues .title')].map((t) => t.textContent),
+    currentCue: [...document.querySelectorAll('#cues button')]
+                  .findIndex((b) => b.getAttribute('aria-pressed') === 'true'),
+    nextEnabled: !document.getElementById('cue-next-button').disabled,
+    previousEnabled: !document.getElementById('cue-previous').disabled,
     markup: document.querySelectorAll('#on-stage *').length,
   };
 })()"""
@@ -202,6 +210,29 @@ class Run:
         self.tap("#push")
         self.wait_shown("an empty message is not sent", notice="Type a message first")
 
+    def cue_index(self):
+        cue = self.program()["cue"]
+        return cue["index"] if cue else None
+
+    def check_running_order(self):
+        titles = ["Doors", "Keynote <b>1</b>", "Panel & questions"]
+        self.host.run("cues", title="Conference day 1", titles=titles)
+        now = self.wait_shown("the running order appears", runningOrder=True, cues=titles)
+        check(now["currentCue"] == 0 and not now["previousEnabled"] and now["nextEnabled"],
+              "the first cue is not the current one: %s" % now)
+        self.shot("operator-running-order")
+        self.tap("#cue-next-button")
+        wait_until(lambda: self.cue_index() == 1, "a tap on Next goes to the next cue")
+        self.wait_shown("the page marks the new cue", currentCue=1,
+                        cueNow="Now: Keynote <b>1</b>")
+        self.tap("#cues li:nth-child(3) button")
+        wait_until(lambda: self.cue_index() == 2, "a tap on a cue goes to it")
+        self.wait_shown("Next greys out at the last cue", currentCue=2, nextEnabled=False)
+        self.tap("#cue-previous")
+        wait_until(lambda: self.cue_index() == 1, "a tap on Previous goes back")
+        self.host.run("cues", titles=[])
+        self.wait_shown("the running order goes with the show", runningOrder=False)
+
     def check_reconnecting(self):
         check(self.host.quit() == 0, "the program did not end cleanly")
         self.wait_shown("the page notices the program is gone", offline=True,
@@ -234,7 +265,8 @@ class Run:
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
             for step in (self.check_start_and_pause, self.check_time_and_presets,
                          self.check_until, self.check_message_and_view,
-                         self.check_reconnecting, self.check_wrong_key):
+                         self.check_running_order, self.check_reconnecting,
+                         self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)
         finally:

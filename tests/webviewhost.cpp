@@ -4,7 +4,9 @@
 // The test drives the show with one JSON object per line on stdin, shaped as
 // the web view's own messages: {"action":"set","seconds":30} runs a remote
 // action; {"action":"background","path":"…"} shows an image behind the
-// stage ("" for none); {"action":"quit"} ends as closing the program does.
+// stage ("" for none); {"action":"cues","title":"…","titles":["…",…]} lays a stand-in
+// running order over the program's ([] for none); {"action":"quit"} ends as
+// closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -17,6 +19,7 @@
 #include "remoteactions.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "standinrunningorder.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -64,7 +67,7 @@ struct Host
 {
     AppSettings &settings;
     OutputWindow &output;
-    RemoteTarget &target;
+    StandInRunningOrder &target;
 
     QString run(const QByteArray &line) const
     {
@@ -78,6 +81,11 @@ struct Host
             settings.bgImagePath = params.value(QStringLiteral("path")).toString();
             settings.bgImageEnabled = !settings.bgImagePath.isEmpty();
             output.refreshSettings();
+            return QStringLiteral("ok");
+        }
+        if (action == QLatin1String("cues")) {
+            target.load(params.value(QStringLiteral("title")).toString(),
+                        params.value(QStringLiteral("titles")).toStringList());
             return QStringLiteral("ok");
         }
         const RemoteActions::Result result = RemoteActions(&target).run(action, params);
@@ -109,7 +117,8 @@ int main(int argc, char **argv)
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
 
-    ControlRemote target(&control);
+    ControlRemote program(&control);
+    StandInRunningOrder target(&program);
     RemoteService service(&target);
     const RemoteSettings remote = storedSettings(port, args.size() == 3);
     service.apply(remote);
