@@ -284,14 +284,13 @@ void TestRemoteControl::stateListsThePresets()
 {
     ControlFixture f([](AppSettings &s) { s.presets = {300, 90, 3600}; });
     ControlRemote target(f.control.get());
-    const QJsonArray presets = target.state().toJson().value("presets").toArray();
-    QCOMPARE(presets.size(), 3);
-    QCOMPARE(presets.at(1).toObject().value("seconds").toInt(), 90);
-    // Labelled as the preset strip labels them.
-    QStringList labels;
-    for (const QJsonValue &preset : presets)
-        labels.append(preset.toObject().value("label").toString());
-    QCOMPARE(labels, (QStringList{"5 min", "1:30", "60 min"}));
+    QCOMPARE(target.state().toJson().value("presets").toArray(), (QJsonArray{300, 90, 3600}));
+    // A preset the operator adds is in the next state.
+    const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
+    spins.value(0)->setValue(2);
+    spins.value(1)->setValue(5);
+    click(f, QStringLiteral("Add to Preset"));
+    QCOMPARE(target.state().toJson().value("presets").toArray(), (QJsonArray{300, 90, 3600, 125}));
 }
 
 void TestRemoteControl::stateStreamFollowsTheEngine()

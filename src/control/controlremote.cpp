@@ -55,9 +55,7 @@ RemoteState ControlRemote::state() const
     // Right after start the output may still wait for its place.
     s.outputVisible = output.isVisible() || OutputPlacement::isPending(&output);
     s.clock = output.clockText();
-    s.presets.reserve(settings.presets.size());
-    for (const int seconds : settings.presets)
-        s.presets.append(RemoteState::Preset{seconds, presetItemText(seconds)});
+    s.presets = settings.presets;
 
     if (s.phase == QLatin1String("normal"))
         s.look.timerColor = settings.timerColorNormal;

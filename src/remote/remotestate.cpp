@@ -61,10 +61,8 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("background"), look.backgroundTag},
     };
     QJsonArray presetsJson;
-    for (const Preset &preset : presets) {
-        presetsJson.append(QJsonObject{{QStringLiteral("seconds"), preset.seconds},
-                                       {QStringLiteral("label"), preset.label}});
-    }
+    for (const int seconds : presets)
+        presetsJson.append(seconds);
     QJsonObject object{
         {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
         {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},

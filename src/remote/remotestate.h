@@ -22,13 +22,9 @@ struct RemoteState
     bool outputVisible = false;
     QString clock; // the output's clock text
 
-    // The control window's presets in its order, for a remote to offer.
-    struct Preset
-    {
-        int seconds = 0;
-        QString label; // as the preset strip shows it: "5 min", "1:30"
-    };
-    QList<Preset> presets;
+    // The control window's presets in seconds, in its order, for a remote
+    // to offer; bare numbers keep the state message small.
+    QList<int> presets;
 
     struct Look
     {
