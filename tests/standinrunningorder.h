@@ -67,10 +67,19 @@ public:
         return titles.isEmpty() ? program->cueCount() : int(titles.size());
     }
     int cueIndex() const override { return titles.isEmpty() ? program->cueIndex() : current; }
-    void nextCue() override { titles.isEmpty() ? program->nextCue() : goToCue(current + 1); }
+    void nextCue() override
+    {
+        if (titles.isEmpty())
+            program->nextCue();
+        else
+            goToCue(current + 1);
+    }
     void previousCue() override
     {
-        titles.isEmpty() ? program->previousCue() : goToCue(current - 1);
+        if (titles.isEmpty())
+            program->previousCue();
+        else
+            goToCue(current - 1);
     }
     void goToCue(int index) override
     {
