@@ -28,6 +28,8 @@ private slots:
     void secondsUntilTimeOfDay_data();
     void secondsUntilTimeOfDay();
     void keysAreRandomAndWellFormed();
+    void storedKeyOfAnotherShapeIsReplaced_data();
+    void storedKeyOfAnotherShapeIsReplaced();
     void settingsRoundTrip();
 };
 
@@ -324,6 +326,36 @@ void TestRemoteActions::keysAreRandomAndWellFormed()
     QVERIFY(a != b);
     QVERIFY(!RemoteSettings::isValidKey(QStringLiteral("0123")));
     QVERIFY(!RemoteSettings::isValidKey(a.toUpper() + QStringLiteral("x")));
+}
+
+void TestRemoteActions::storedKeyOfAnotherShapeIsReplaced_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("kept");
+
+    const QString hex32 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QTest::newRow("32 hex digits") << hex32 << true;
+    QTest::newRow("16 hex digits") << hex32.left(16) << false;
+    QTest::newRow("31 hex digits") << hex32.left(31) << false;
+    QTest::newRow("33 hex digits") << hex32 + QLatin1Char('0') << false;
+    QTest::newRow("upper case") << hex32.toUpper() << false;
+    QTest::newRow("not hex") << QString(32, QLatin1Char('g')) << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+// A key of any other shape than the one made is not a key: the service
+// never listens with it, and switching on makes a new one.
+void TestRemoteActions::storedKeyOfAnotherShapeIsReplaced()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, kept);
+
+    QCOMPARE(RemoteSettings::isValidKey(stored), kept);
+    RemoteSettings settings;
+    settings.key = stored;
+    QCOMPARE(settings.ensureKey(), !kept);
+    QVERIFY(RemoteSettings::isValidKey(settings.key));
+    QCOMPARE(settings.key == stored, kept);
 }
 
 void TestRemoteActions::settingsRoundTrip()

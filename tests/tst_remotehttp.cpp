@@ -1,6 +1,7 @@
 #include "accessguard.h"
 #include "boundedtcpserver.h"
 #include "fakeremotetarget.h"
+#include "rawsocket.h"
 #include "remoteclient.h"
 #include "remotehttpserver.h"
 #include "remoteservice.h"
@@ -14,37 +15,6 @@
 #include <QWebSocket>
 
 #include <memory>
-
-namespace {
-
-// Resident memory of this process in KiB (the server runs in it).
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Everything a raw socket receives until the peer closes or `ms` pass.
-QByteArray readUntilClosed(QTcpSocket &socket, int ms = 5000)
-{
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < ms) {
-        QTest::qWait(20); // the server runs in this thread
-        data += socket.readAll();
-    }
-    return data + socket.readAll();
-}
-
-} // namespace
 
 // The HTTP API, the WebSocket stream and the server's limits, over a fake
 // target, with real clients on 127.0.0.1.

@@ -76,6 +76,21 @@ Seen seen(const ControlFixture &f, const QWidget *dialog)
     return {f.engine.remaining(), f.engine.isRunning(), dialog->isVisible()};
 }
 
+// Opens a message box over the control window, presses Up in it and tells
+// what the show looked like then.
+Seen upInMessageBox(ControlFixture &f)
+{
+    Seen inside;
+    answerNextModal<QMessageBox>([&f, &inside](QMessageBox *box) {
+        press(box, Qt::Key_Up);
+        inside = seen(f, box);
+        box->reject();
+    });
+    QMessageBox::information(f.control.get(), QStringLiteral("Tessarin"),
+                             QStringLiteral("A message"));
+    return inside;
+}
+
 } // namespace
 
 class TestShowKeys : public QObject
@@ -281,17 +296,7 @@ void TestShowKeys::dialogsPassShowKeys_data()
         QTest::mouseClick(f.button(QStringLiteral("Browse\u2026")), Qt::LeftButton);
         return inside;
     });
-    QTest::newRow("message box") << Open([](ControlFixture &f) {
-        Seen inside;
-        answerNextModal<QMessageBox>([&f, &inside](QMessageBox *box) {
-            press(box, Qt::Key_Up);
-            inside = seen(f, box);
-            box->reject();
-        });
-        QMessageBox::information(f.control.get(), QStringLiteral("Tessarin"),
-                                 QStringLiteral("A message"));
-        return inside;
-    });
+    QTest::newRow("message box") << Open(upInMessageBox);
 }
 
 void TestShowKeys::dialogsPassShowKeys()
@@ -344,14 +349,7 @@ void TestShowKeys::sharedKeyStaysSilent()
     QCOMPARE(f.engine.remaining(), 300);
     QVERIFY(!f.engine.isRunning());
 
-    Seen inside;
-    answerNextModal<QMessageBox>([&f, &inside](QMessageBox *box) {
-        press(box, Qt::Key_Up);
-        inside = seen(f, box);
-        box->reject();
-    });
-    QMessageBox::information(f.control.get(), QStringLiteral("Tessarin"),
-                             QStringLiteral("A message"));
+    const Seen inside = upInMessageBox(f);
     QVERIFY(inside.dialogOpen);
     QCOMPARE(inside.remaining, 300);
     QVERIFY(!inside.running);

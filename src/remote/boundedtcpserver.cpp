@@ -13,7 +13,8 @@ int BoundedTcpServer::openConnections() const
     int count = 0;
     const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
     for (const QTcpSocket *socket : sockets) {
-        if (socket->state() == QAbstractSocket::ConnectedState)
+        if (socket->state() == QAbstractSocket::ConnectedState &&
+            !ConnectionGuard::isEnding(socket))
             ++count;
     }
     return count;

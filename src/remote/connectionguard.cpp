@@ -7,7 +7,8 @@
 #include <sys/socket.h>
 
 namespace {
-const char kEnding[] = "tessarinEnding";
+const char kEnding[] = "tessarinEnding";     // refused, closing
+const char kShutDown[] = "tessarinShutDown"; // our side has ended
 } // namespace
 
 ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
@@ -117,11 +118,24 @@ void ConnectionGuard::refuse(QTcpSocket *socket, int status, const QByteArray &e
     QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
     QObject::disconnect(socket, &QTcpSocket::bytesWritten, nullptr, nullptr);
     socket->setReadBufferSize(1);
+    socket->setProperty(kEnding, true);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { endSending(socket); });
     socket->write(HttpAnswer::jsonError(status, error));
+    // Refused before any request was read: there is nothing to wait for.
+    if (status == 503) {
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        return;
+    }
+    connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { endSending(socket); });
     socket->flush();
     endSending(socket);
+}
+
+bool ConnectionGuard::isEnding(const QTcpSocket *socket)
+{
+    return socket->property(kEnding).toBool();
 }
 
 // Closing outright while the peer still sends would reset the connection
@@ -134,9 +148,9 @@ void ConnectionGuard::endSending(QTcpSocket *socket)
         socket->deleteLater();
         return;
     }
-    if (socket->bytesToWrite() > 0 || socket->property(kEnding).toBool())
+    if (socket->bytesToWrite() > 0 || socket->property(kShutDown).toBool())
         return;
-    socket->setProperty(kEnding, true);
+    socket->setProperty(kShutDown, true);
     ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
     QTimer::singleShot(kCloseGraceMs, socket, &QTcpSocket::abort);
 }

@@ -42,6 +42,8 @@ public:
     // Answers `status` with a JSON error and closes; whatever the peer still
     // sends is never read.
     static void refuse(QTcpSocket *socket, int status, const QByteArray &error);
+    // A refused connection on its way out holds no place among the open ones.
+    static bool isEnding(const QTcpSocket *socket);
 
 private:
     void beforeServer();

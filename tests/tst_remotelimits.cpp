@@ -1,0 +1,555 @@
+// The remote server under abuse, at the byte level: malformed framing,
+// slow requests, long keep-alive connections, HTTP/1.0 clients, clients
+// that never read, handshakes arriving all at once.
+
+#include "boundedtcpserver.h"
+#include "fakeremotetarget.h"
+#include "rawsocket.h"
+#include "remotehttpserver.h"
+#include "remoteservice.h"
+#include "testsupportcore.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads until `count` complete answers (head and Content-Length body) are in.
+QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
+{
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    auto complete = [&data, count] {
+        int found = 0;
+        qsizetype pos = 0;
+        while (found < count) {
+            const qsizetype end = data.indexOf("\r\n\r\n", pos);
+            if (end < 0)
+                return false;
+            const qsizetype at = data.indexOf("Content-Length: ", pos);
+            const qsizetype length =
+                at >= 0 && at < end ? data.mid(at + 16, data.indexOf("\r\n", at) - at - 16).toInt()
+                                    : 0;
+            if (data.size() < end + 4 + length)
+                return false;
+            pos = end + 4 + length;
+            ++found;
+        }
+        return true;
+    };
+    while (!complete() && timer.elapsed() < ms) {
+        QTest::qWait(5);
+        data += socket.readAll();
+    }
+    return data;
+}
+
+// A WebSocket client on a plain descriptor that reads only when told: the
+// kernel's buffers fill as they would for a tablet that went to sleep.
+class SilentClient
+{
+public:
+    bool open(quint16 port, const QByteArray &key)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        const QByteArray handshake =
+            "GET /ws?key=" + key +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        if (::send(fd, handshake.constData(), size_t(handshake.size()), 0) != handshake.size())
+            return false;
+        // The server answers in this thread's event loop.
+        QElapsedTimer timer;
+        timer.start();
+        while (!received.contains("\r\n\r\n") && timer.elapsed() < 5000) {
+            QTest::qWait(5);
+            readAvailable();
+        }
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (!received.startsWith("HTTP/1.1 101") || end < 0)
+            return false;
+        received.remove(0, end + 4);
+        return true;
+    }
+
+    ~SilentClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Takes what the kernel holds; false once the server has closed.
+    bool readAvailable()
+    {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                received.append(chunk, n);
+                continue;
+            }
+            return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
+        }
+    }
+
+    // The text payloads of the complete server frames received so far.
+    QList<QByteArray> messages() const
+    {
+        QList<QByteArray> out;
+        qsizetype pos = 0;
+        while (received.size() - pos >= 2) {
+            quint64 length = quint8(received.at(pos + 1)) & 0x7f;
+            qsizetype head = 2;
+            if (length == 126) {
+                if (received.size() - pos < 4)
+                    break;
+                length =
+                    (quint64(quint8(received.at(pos + 2))) << 8) | quint8(received.at(pos + 3));
+                head = 4;
+            } else if (length == 127) {
+                break; // no state is that large
+            }
+            if (quint64(received.size() - pos - head) < length)
+                break;
+            out.append(received.mid(pos + head, qsizetype(length)));
+            pos += head + qsizetype(length);
+        }
+        return out;
+    }
+
+    int fd = -1;
+    QByteArray received;
+};
+
+} // namespace
+
+class TestRemoteLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void framingDecidesTheAnswer_data();
+    void framingDecidesTheAnswer();
+    void authorizationSchemeIgnoresCase_data();
+    void authorizationSchemeIgnoresCase();
+    void answersFollowTheRequestsVersion_data();
+    void answersFollowTheRequestsVersion();
+    void keepAliveCountsEachRequestAnew();
+    void tricklingClientsAreCutOff();
+
+    void silentClientsStayBounded();
+    void stalledClientIsClosed();
+    void simultaneousHandshakesKeepTheLimit();
+
+private:
+    QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
+    std::unique_ptr<QTcpSocket> connectRaw() const;
+    void storm(int changes);
+
+    FakeRemoteTarget *target = nullptr;
+    RemoteService *service = nullptr;
+    quint16 port = 0;
+    QString key;
+};
+
+void TestRemoteLimits::init()
+{
+    target = new FakeRemoteTarget(this);
+    target->current.seconds = 300;
+    target->current.text = QStringLiteral("05:00");
+    service = new RemoteService(target, this);
+    RemoteSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.ensureKey();
+    service->apply(settings);
+    QVERIFY(!service->httpPorts().isEmpty());
+    port = service->httpPorts().constFirst();
+    key = settings.key;
+}
+
+void TestRemoteLimits::cleanup()
+{
+    delete service;
+    delete target;
+}
+
+std::unique_ptr<QTcpSocket> TestRemoteLimits::connectRaw() const
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(2000))
+        qWarning("no connection to port %d", port);
+    return socket;
+}
+
+void TestRemoteLimits::framingDecidesTheAnswer_data()
+{
+    QTest::addColumn<QByteArray>("headers"); // after the request line and the key
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    const QByteArray chunked("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("by length") << QByteArray("Content-Length: 11\r\n") << QByteArray("hello world")
+                               << 200;
+    QTest::newRow("the same length twice")
+        << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << QByteArray("hello world")
+        << 200;
+    QTest::newRow("chunked") << chunked << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+                             << 200;
+    QTest::newRow("two different lengths")
+        << QByteArray("Content-Length: 5\r\nContent-Length: 7\r\n") << QByteArray("hello, w")
+        << 400;
+    QTest::newRow("negative length") << QByteArray("Content-Length: -5\r\n") << QByteArray() << 400;
+    QTest::newRow("words for a length")
+        << QByteArray("Content-Length: five\r\n") << QByteArray() << 400;
+    QTest::newRow("length and chunked") << QByteArray("Content-Length: 5\r\n") + chunked
+                                        << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("chunk longer than its size")
+        << chunked << QByteArray("2\r\nhello world\r\n0\r\n\r\n") << 400;
+    QTest::newRow("bad chunk-size line")
+        << chunked << QByteArray("x5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("gzip coding") << QByteArray("Transfer-Encoding: gzip\r\n") << QByteArray("hello")
+                                 << 400;
+    QTest::newRow("smuggled after a chunked body")
+        << chunked << QByteArray("5\r\nhello\r\n0\r\nPOST /api/start HTTP/1.1\r\n\r\n") << 400;
+}
+
+// A well-framed body runs and the connection stays; an ambiguous one is
+// refused with 400 before anything runs, and the connection closes: what
+// follows it (here a START) would otherwise be read as a request of its own.
+void TestRemoteLimits::framingDecidesTheAnswer()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    const QByteArray message =
+        "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" + body;
+    if (status == 200) {
+        socket->write(message);
+        const QByteArray answer = readAnswers(*socket, 1);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        QCOMPARE(target->calls, QStringList{QStringLiteral("message hello world")});
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        return;
+    }
+    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    const QByteArray answer = readUntilClosed(*socket);
+    QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
+    QVERIFY(answer.contains("Connection: close"));
+    QVERIFY(answer.contains("application/json"));
+    QCOMPARE(answer.count("HTTP/1.1"), 1);
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(target->calls.isEmpty(), qPrintable(target->calls.join(u',')));
+}
+
+void TestRemoteLimits::authorizationSchemeIgnoresCase_data()
+{
+    QTest::addColumn<QByteArray>("scheme");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("Bearer") << QByteArray("Bearer") << 200;
+    QTest::newRow("bearer") << QByteArray("bearer") << 200;
+    QTest::newRow("BEARER") << QByteArray("BEARER") << 200;
+    QTest::newRow("Basic") << QByteArray("Basic") << 401;
+}
+
+void TestRemoteLimits::authorizationSchemeIgnoresCase()
+{
+    QFETCH(QByteArray, scheme);
+    QFETCH(int, status);
+
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    socket->write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: " + scheme + ' ' +
+                  key.toUtf8() + "\r\n\r\n");
+    const QByteArray answer = readAnswers(*socket, 1);
+    QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))),
+             answer.constData());
+    QCOMPARE(target->calls.size(), status == 200 ? 1 : 0);
+}
+
+void TestRemoteLimits::answersFollowTheRequestsVersion_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("connection");
+    QTest::addColumn<bool>("staysOpen");
+
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0") << QByteArray() << false;
+    QTest::newRow("HTTP/1.0 keep-alive")
+        << QByteArray("HTTP/1.0") << QByteArray("Connection: keep-alive\r\n") << true;
+    QTest::newRow("HTTP/1.1") << QByteArray("HTTP/1.1") << QByteArray() << true;
+    QTest::newRow("HTTP/1.1 close")
+        << QByteArray("HTTP/1.1") << QByteArray("Connection: close\r\n") << false;
+}
+
+// An HTTP/1.0 client without keep-alive learns the answer is complete when
+// the connection closes; one that asked to keep it is told it stays.
+void TestRemoteLimits::answersFollowTheRequestsVersion()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, connection);
+    QFETCH(bool, staysOpen);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(2000));
+    const QByteArray request =
+        "GET /api/state " + version + "\r\n" + keyHeader() + connection + "\r\n";
+    socket.write(request);
+    const QByteArray answer = staysOpen ? readAnswers(socket, 1) : readUntilClosed(socket, 2000);
+    const QByteArray ok = version + " 200";
+    QVERIFY2(answer.startsWith(ok), answer.constData());
+    QCOMPARE(answer.contains("Connection: close"), !staysOpen);
+    QCOMPARE(socket.state() == QAbstractSocket::ConnectedState, staysOpen);
+    if (staysOpen) {
+        socket.write(request);
+        QVERIFY(readAnswers(socket, 1).startsWith(ok));
+    }
+}
+
+// The size limit is per request: a controller that keeps one connection for
+// the whole show sends far more than 64 KiB over it.
+void TestRemoteLimits::keepAliveCountsEachRequestAnew()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(2000));
+    const QByteArray body(200, 'x');
+    const QByteArray request = "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() +
+                               "Content-Length: 200\r\n\r\n" + body;
+    const int count = 500;
+    QVERIFY(count * request.size() > 2 * BoundedTcpServer::kMaxRequestBytes);
+    for (int i = 0; i < count; ++i) {
+        socket.write(request);
+        const QByteArray answer = readAnswers(socket, 1);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(target->calls.size(), count);
+}
+
+// Clients that send a byte now and then hold their place only until their
+// request's deadline; an honest client is served by then, and at once after.
+void TestRemoteLimits::tricklingClientsAreCutOff()
+{
+    const int deadlineMs = 600;
+    for (BoundedTcpServer *listener : service->httpServer()->listeners())
+        listener->setRequestDeadline(deadlineMs);
+
+    std::vector<std::unique_ptr<QTcpSocket>> trickling;
+    for (int i = 0; i < BoundedTcpServer::kMaxConnections; ++i) {
+        trickling.push_back(std::make_unique<QTcpSocket>());
+        trickling.back()->connectToHost(QHostAddress::LocalHost, port);
+        QTRY_COMPARE(trickling.back()->state(), QAbstractSocket::ConnectedState);
+    }
+    const QByteArray slowRequest = "GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader();
+    int sent = 0;
+    QTimer drip;
+    drip.setInterval(50);
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &socket : trickling) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(slowRequest.mid(sent % slowRequest.size(), 1));
+        }
+        ++sent;
+    });
+    drip.start();
+    QTRY_COMPARE(service->httpServer()->listeners().constFirst()->openConnections(),
+                 BoundedTcpServer::kMaxConnections);
+
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray answer;
+    while (!answer.startsWith("HTTP/1.1 200") && waited.elapsed() < 5000) {
+        QTcpSocket honest;
+        honest.connectToHost(QHostAddress::LocalHost, port);
+        if (!honest.waitForConnected(1000))
+            continue;
+        honest.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+        answer = readAnswers(honest, 1, 1000);
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY2(waited.elapsed() < deadlineMs + 1500, qPrintable(QString::number(waited.elapsed())));
+    for (auto &socket : trickling) {
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(socket->readAll().startsWith("HTTP/1.1 408"));
+    }
+
+    // And at once from then on.
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(next.waitForConnected(1000));
+    next.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    QVERIFY(readAnswers(next, 1, 1000).startsWith("HTTP/1.1 200"));
+}
+
+// Changes as fast as a script can send them, each a new state.
+void TestRemoteLimits::storm(int changes)
+{
+    RemoteState state = target->current;
+    state.message = QString(400, QLatin1Char('m'));
+    for (int i = 0; i < changes; ++i) {
+        state.seconds = i;
+        state.text = QString::number(i);
+        target->setState(state);
+        if (i % 200 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+// A state message carries the whole state, so a client that does not read
+// holds at most one unsent state: memory stays flat, the newest state goes
+// out once it reads again, and a client that reads hears every change.
+void TestRemoteLimits::silentClientsStayBounded()
+{
+    std::vector<std::unique_ptr<SilentClient>> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<SilentClient>());
+        QVERIFY(silent.back()->open(port, key.toUtf8()));
+    }
+    // Only the newest message is kept: this process's memory is measured.
+    QString heard;
+    int heardCount = 0;
+    QWebSocket reader;
+    connect(&reader, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+        heard = text;
+        ++heardCount;
+    });
+    reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2").arg(port).arg(key)));
+    QTRY_COMPARE(heardCount, 1);
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 9);
+
+    // Closing stalled clients is checked on its own below; here they stay.
+    service->httpServer()->setStallTimeout(3'600'000);
+#ifndef __SANITIZE_ADDRESS__
+    const int changes = 30000;
+#else
+    const int changes = 5000; // memory is not measured there, order is
+#endif
+    const qint64 before = residentKiB();
+    storm(changes);
+    const qint64 grown = residentKiB() - before;
+#ifndef __SANITIZE_ADDRESS__
+    // Without the bound, the eight queues would hold about 100 MB here.
+    QVERIFY2(grown < 5 * 1024, qPrintable(QString::number(grown)));
+#else
+    Q_UNUSED(grown);
+#endif
+
+    // The reader hears the newest state.
+    const QString newest = QString::number(changes - 1);
+    QTRY_VERIFY(QJsonDocument::fromJson(heard.toUtf8())
+                    .object()
+                    .value(QStringLiteral("state"))
+                    .toObject()
+                    .value(QStringLiteral("text"))
+                    .toString() == newest);
+
+    // A silent client that reads again ends with the newest state too,
+    // having skipped the outdated ones in between.
+    SilentClient &late = *silent.front();
+    QElapsedTimer timer;
+    timer.start();
+    auto lastText = [&late] {
+        const QList<QByteArray> messages = late.messages();
+        return messages.isEmpty() ? QString()
+                                  : QJsonDocument::fromJson(messages.constLast())
+                                        .object()
+                                        .value(QStringLiteral("state"))
+                                        .toObject()
+                                        .value(QStringLiteral("text"))
+                                        .toString();
+    };
+    while (lastText() != newest && timer.elapsed() < 10000) {
+        QVERIFY(late.readAvailable());
+        QTest::qWait(2);
+    }
+    QCOMPARE(lastText(), newest);
+    QVERIFY(late.messages().size() < changes);
+}
+
+// A client whose unsent data stays high beyond the stall time is closed;
+// the others stay.
+void TestRemoteLimits::stalledClientIsClosed()
+{
+    SilentClient silent;
+    QVERIFY(silent.open(port, key.toUtf8()));
+    QWebSocket reader;
+    reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2").arg(port).arg(key)));
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 2);
+
+    storm(8000); // about 8 MB: fills the silent client's buffers far beyond the bound
+    // The stall time is shortened only now: during the storm the reader in
+    // this same thread falls behind too, for as long as the storm lasts.
+    service->httpServer()->setStallTimeout(300);
+    QTest::qWait(400);
+    storm(10);
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), 1);
+    QCOMPARE(reader.state(), QAbstractSocket::ConnectedState);
+    // The closed one finds the end once it reads.
+    QTRY_VERIFY(!silent.readAvailable());
+}
+
+// Handshakes arriving together on top of connected clients never take the
+// count past the limit, and every place is filled.
+void TestRemoteLimits::simultaneousHandshakesKeepTheLimit()
+{
+    const int limit = 20;
+    service->httpServer()->setWebSocketLimit(limit);
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2").arg(port).arg(key));
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+    for (int i = 0; i < limit - 5; ++i) {
+        clients.push_back(std::make_unique<QWebSocket>());
+        clients.back()->open(url);
+    }
+    QTRY_COMPARE(service->httpServer()->webSocketCount(), limit - 5);
+
+    int most = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this,
+            [&] { most = std::max(most, service->httpServer()->webSocketCount()); });
+    watch.start();
+    for (int i = 0; i < 60; ++i) {
+        clients.push_back(std::make_unique<QWebSocket>());
+        clients.back()->open(url);
+    }
+    QTRY_COMPARE(service->httpServer()->handshakesInProgress(), 0);
+    QTest::qWait(200);
+    QCOMPARE(service->httpServer()->webSocketCount(), limit);
+    QVERIFY2(most <= limit, qPrintable(QString::number(most)));
+    const auto connected = std::count_if(clients.cbegin(), clients.cend(), [](const auto &c) {
+        return c->state() == QAbstractSocket::ConnectedState;
+    });
+    QCOMPARE(int(connected), limit);
+}
+
+TESSARIN_CORE_TEST_MAIN(TestRemoteLimits)
+#include "tst_remotelimits.moc"
