@@ -21,6 +21,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import urllib.error
 import urllib.request
 
@@ -215,6 +216,20 @@ class Run:
         return cue["index"] if cue else None
 
     def check_running_order(self):
+        # Without the cue list (a program without running orders answers
+        # 404; here the browser cannot fetch it) the part stays hidden.
+        self.browser.call("Network.enable")
+        self.browser.call("Network.setBlockedURLs", urls=["*/api/show*"])
+        self.host.run("cues", title="Conference day 1", titles=["Doors"])
+        self.host.run("message", text="after the cues")
+        self.wait_shown("the state after the cues", onStage="On stage: after the cues")
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            check(not self.shown()["runningOrder"], "a running order without its cue list")
+            time.sleep(0.1)
+        self.browser.call("Network.setBlockedURLs", urls=[])
+        self.host.run("message/clear")
+
         titles = ["Doors", "Keynote <b>1</b>", "Panel & questions"]
         self.host.run("cues", title="Conference day 1", titles=titles)
         now = self.wait_shown("the running order appears", runningOrder=True, cues=titles)
