@@ -213,15 +213,14 @@ void TestRemoteActions::cueActions_data()
         << 3 << 0 << "cue/go" << QVariantMap{{"index", 2.0}} << ok << "cue/go 2";
     QTest::newRow("go to the current cue")
         << 3 << 1 << "cue/go" << QVariantMap{{"index", 1}} << ok << "cue/go 1";
-    QTest::newRow("next at the last") << 3 << 2 << "cue/next" << none << conflict
-                                      << "already at the last cue";
+    QTest::newRow("next at the last")
+        << 3 << 2 << "cue/next" << none << conflict << "already at the last cue";
     QTest::newRow("previous at the first")
         << 3 << 0 << "cue/previous" << none << conflict << "already at the first cue";
-    QTest::newRow("go past the list")
-        << 3 << 0 << "cue/go" << QVariantMap{{"index", 3}} << bad << "index must be between 0 and 2";
-    QTest::newRow("go negative")
-        << 3 << 0 << "cue/go" << QVariantMap{{"index", "-1"}} << bad
-        << "index must be between 0 and 2";
+    QTest::newRow("go past the list") << 3 << 0 << "cue/go" << QVariantMap{{"index", 3}} << bad
+                                      << "index must be between 0 and 2";
+    QTest::newRow("go negative") << 3 << 0 << "cue/go" << QVariantMap{{"index", "-1"}} << bad
+                                 << "index must be between 0 and 2";
     QTest::newRow("go without index")
         << 3 << 0 << "cue/go" << none << bad << "missing parameter: index";
     QTest::newRow("next without a running order")

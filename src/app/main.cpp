@@ -5,6 +5,7 @@
 #include "platformsetup.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "showdesk.h"
 #include "timerengine.h"
 #include "updater.h"
 #include "windowstartup.h"
@@ -28,6 +29,9 @@ int main(int argc, char **argv)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
+    // A show file named on the command line (the file manager's "Open
+    // with"), else the one last used.
+    control.showDesk()->openAtStart(app.arguments().mid(1));
 
     // Remote control, off unless the operator switched it on.
     ControlRemote remoteTarget(&control);

@@ -45,6 +45,7 @@ public:
 
 private:
     void noteChange();
+    void fillShowState(RemoteState *s) const;
 
     ControlWindow *window;
     QTimer coalesce;

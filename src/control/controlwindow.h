@@ -18,6 +18,7 @@ class QShortcut;
 class QSpinBox;
 class QTimer;
 class SaveReporter;
+class ShowDesk;
 class ShowKeyFilter;
 class RemoteService;
 class TimerEngine;
@@ -38,6 +39,8 @@ class ControlWindow final : public QMainWindow
     Q_OBJECT
     // The remote control runs the window's own operations.
     friend class ControlRemote;
+    // So does the running order, whose cues are set as Set sets a time.
+    friend class ShowDesk;
 
 public:
     ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
@@ -46,6 +49,8 @@ public:
 
     // The remote control the settings dialog shows and applies; may stay unset.
     void setRemoteService(RemoteService *service) { remote = service; }
+    // The running order: its controller, window, strip and files.
+    ShowDesk *showDesk() const { return desk; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -151,4 +156,6 @@ private:
     QPushButton *browseBtn = nullptr;
     QPushButton *testBtn = nullptr;
     QPushButton *previewBtn = nullptr;
+
+    ShowDesk *desk = nullptr;
 };

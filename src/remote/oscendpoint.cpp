@@ -305,9 +305,8 @@ void OscEndpoint::sendFeedback()
     if (feedbackHost.isNull() || !isListening())
         return;
     const RemoteState state = target->state();
-    const Feedback now{state.text,    state.seconds,  state.running,
-                       state.phase,   state.message,  state.cue.title,
-                       state.show.offset};
+    const Feedback now{state.text,    state.seconds,   state.running,    state.phase,
+                       state.message, state.cue.title, state.show.offset};
     unsigned changed = allFeedbackFor(state);
     if (lastFeedback) {
         changed = (now.time != lastFeedback->time ? 1u : 0u) |

@@ -64,12 +64,12 @@ QJsonObject RemoteState::toJson() const
     for (const int seconds : presets)
         presetsJson.append(seconds);
     QJsonObject object{
-        {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
-        {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},
-        {QStringLiteral("overtime"), overtime}, {QStringLiteral("phase"), phase},
-        {QStringLiteral("duration"), duration}, {QStringLiteral("message"), message},
-        {QStringLiteral("view"), view},         {QStringLiteral("outputVisible"), outputVisible},
-        {QStringLiteral("clock"), clock},       {QStringLiteral("look"), lookJson},
+        {QStringLiteral("seconds"), seconds},    {QStringLiteral("text"), text},
+        {QStringLiteral("running"), running},    {QStringLiteral("countUp"), countUp},
+        {QStringLiteral("overtime"), overtime},  {QStringLiteral("phase"), phase},
+        {QStringLiteral("duration"), duration},  {QStringLiteral("message"), message},
+        {QStringLiteral("view"), view},          {QStringLiteral("outputVisible"), outputVisible},
+        {QStringLiteral("clock"), clock},        {QStringLiteral("look"), lookJson},
         {QStringLiteral("cue"), cueJson(*this)}, {QStringLiteral("show"), showJson(*this)},
     };
     object.insert(QStringLiteral("presets"), presetsJson);
