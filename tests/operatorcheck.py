@@ -7,9 +7,9 @@ with mouse events at their place on the screen, as a finger would, and
 checks what the program does: START starts its countdown, +1 min, a preset,
 Push and Clear, the view, counting to a time of day, the running order's
 part hidden while the program has none, the page's "Reconnecting…" while
-the program is gone, and the wrong key. The running order comes from a
-stand-in the host lays over the program's target; Next, Previous and a tap
-on a cue go through the program's remote actions to it.
+the program is gone, and the wrong key. The host loads the running order
+as opening a show file does; Next, Previous and a tap on a cue change the
+program's current cue and set its timer to the cue's minute.
 
 Usage: operatorcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
@@ -236,8 +236,10 @@ class Run:
         check(now["currentCue"] == 0 and not now["previousEnabled"] and now["nextEnabled"],
               "the first cue is not the current one: %s" % now)
         self.shot("operator-running-order")
+        self.host.run("set", seconds=600)
         self.tap("#cue-next-button")
         wait_until(lambda: self.cue_index() == 1, "a tap on Next goes to the next cue")
+        self.wait_program("the timer is set to the cue's minute", duration=60, seconds=60)
         self.wait_shown("the page marks the new cue", currentCue=1,
                         cueNow="Now: Keynote <b>1</b>")
         self.tap("#cues li:nth-child(3) button")

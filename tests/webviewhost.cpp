@@ -4,9 +4,9 @@
 // The test drives the show with one JSON object per line on stdin, shaped as
 // the web view's own messages: {"action":"set","seconds":30} runs a remote
 // action; {"action":"background","path":"…"} shows an image behind the
-// stage ("" for none); {"action":"cues","title":"…","titles":["…",…]} lays a stand-in
-// running order over the program's ([] for none); {"action":"quit"} ends as
-// closing the program does.
+// stage ("" for none); {"action":"cues","title":"…","titles":["…",…]} loads
+// a running order of one-minute cues, as opening a show file does ([] closes
+// it); {"action":"quit"} ends as closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -19,7 +19,9 @@
 #include "remoteactions.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
-#include "standinrunningorder.h"
+#include "runningorder.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -67,7 +69,8 @@ struct Host
 {
     AppSettings &settings;
     OutputWindow &output;
-    StandInRunningOrder &target;
+    ShowController &show;
+    RemoteTarget &target;
 
     QString run(const QByteArray &line) const
     {
@@ -84,8 +87,20 @@ struct Host
             return QStringLiteral("ok");
         }
         if (action == QLatin1String("cues")) {
-            target.load(params.value(QStringLiteral("title")).toString(),
-                        params.value(QStringLiteral("titles")).toStringList());
+            const QStringList titles = params.value(QStringLiteral("titles")).toStringList();
+            if (titles.isEmpty()) {
+                show.unload();
+                return QStringLiteral("ok");
+            }
+            RunningOrder order;
+            order.title = params.value(QStringLiteral("title")).toString();
+            for (const QString &title : titles) {
+                Cue cue;
+                cue.title = title;
+                cue.duration = 60;
+                order.cues.append(cue);
+            }
+            show.load(order);
             return QStringLiteral("ok");
         }
         const RemoteActions::Result result = RemoteActions(&target).run(action, params);
@@ -117,8 +132,7 @@ int main(int argc, char **argv)
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control);
 
-    ControlRemote program(&control);
-    StandInRunningOrder target(&program);
+    ControlRemote target(&control);
     RemoteService service(&target);
     const RemoteSettings remote = storedSettings(port, args.size() == 3);
     service.apply(remote);
@@ -127,7 +141,7 @@ int main(int argc, char **argv)
     say(QStringLiteral("key ") + remote.key);
     say(QStringLiteral("url ") + service.webViewUrl().toString());
 
-    const Host host{settings, output, target};
+    const Host host{settings, output, *control.showDesk()->controller(), target};
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
