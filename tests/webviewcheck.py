@@ -412,9 +412,15 @@ class Run:
                " return getComputedStyle(c).display === 'none' ? null :"
                " [document.getElementById('cue-title').textContent,"
                " document.getElementById('cue-next').textContent]; })()")
+        def cue_line():
+            try:
+                return self.browser.eval(cue)
+            except Failure:
+                return False  # the page is still loading
+
         self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote <b>1</b>"])
         self.browser.open(self.page_url(self.host.key) + "&cue=1", 1280, 720)
-        wait_until(lambda: self.browser.eval(cue) == ["Doors", "Next: Keynote <b>1</b>"],
+        wait_until(lambda: cue_line() == ["Doors", "Next: Keynote <b>1</b>"],
                    "the cue and the next one with cue=1")
         check(self.browser.eval("document.querySelectorAll('#cue *').length") == 2,
               "a cue title became markup")
@@ -422,7 +428,7 @@ class Run:
               "with the cue line: %s" % self.browser.eval(OVERFLOW))
         self.shot("webview-cue")
         self.host.run("cues", titles=[])
-        wait_until(lambda: self.browser.eval(cue) is None, "the cue line goes with the show")
+        wait_until(lambda: cue_line() is None, "the cue line goes with the show")
         self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote"])
         self.browser.open(self.page_url(self.host.key), 1280, 720)
         self.wait_shown("the plain page", offline=False)
