@@ -5,8 +5,9 @@
 // the web view's own messages: {"action":"set","seconds":30} runs a remote
 // action; {"action":"background","path":"…"} shows an image behind the
 // stage ("" for none); {"action":"cues","title":"…","titles":["…",…]} loads
-// a running order of one-minute cues, as opening a show file does ([] closes
-// it); {"action":"quit"} ends as closing the program does.
+// a running order, as opening a show file does, of one-minute cues or as
+// long as "seconds":[…] says ([] closes it); {"action":"quit"} ends as
+// closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -92,12 +93,13 @@ struct Host
                 show.unload();
                 return QStringLiteral("ok");
             }
+            const QVariantList seconds = params.value(QStringLiteral("seconds")).toList();
             RunningOrder order;
             order.title = params.value(QStringLiteral("title")).toString();
-            for (const QString &title : titles) {
+            for (qsizetype i = 0; i < titles.size(); ++i) {
                 Cue cue;
-                cue.title = title;
-                cue.duration = 60;
+                cue.title = titles.at(i);
+                cue.duration = seconds.value(i, 60).toInt();
                 order.cues.append(cue);
             }
             show.load(order);
