@@ -5,8 +5,8 @@ Starts webviewhost (the program's objects and its remote service on
 127.0.0.1) and headless Chromium at a phone's size, taps the page's buttons
 with mouse events at their place on the screen, as a finger would, and
 checks what the program does: START starts its countdown, +1 min, a preset,
-Push and Clear, the view, counting to a time of day, the running order's
-part hidden while the program has none, the page's "Reconnecting…" while
+Push and Clear, the view, counting to a time of day, the running order
+hidden while the program has none, the page's "Reconnecting…" while
 the program is gone, and the wrong key. The host loads the running order
 as opening a show file does; Next, Previous and a tap on a cue change the
 program's current cue and set its timer to the cue's minute.
@@ -217,7 +217,7 @@ class Run:
 
     def check_running_order(self):
         # Without the cue list (a program without running orders answers
-        # 404; here the browser cannot fetch it) the part stays hidden.
+        # 404; here the browser cannot fetch it) the running order stays hidden.
         self.browser.call("Network.enable")
         self.browser.call("Network.setBlockedURLs", urls=["*/api/show*"])
         self.host.run("cues", title="Conference day 1", titles=["Doors"])
