@@ -18,6 +18,7 @@ public:
         ++imageRequests;
         return image;
     }
+    QDateTime currentDateTime() const override { return now; }
 
     void start() override { record(QStringLiteral("start")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -40,6 +41,7 @@ public:
     {
         record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
     }
+    void countDownFrom(int s) override { record(QStringLiteral("count down from %1").arg(s)); }
 
     RemoteShow show() const override { return cueList; }
     int cueCount() const override { return cues; }
@@ -63,6 +65,8 @@ public:
     QStringList calls;
     RemoteState current;
     int presets = 4;
+    // A fixed clock: no test waits for a time of day.
+    QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
     RemoteShow cueList;

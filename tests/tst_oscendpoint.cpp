@@ -236,6 +236,10 @@ void TestOscEndpoint::messageRunsAction_data()
     QTest::newRow("blackout off") << "/tessarin/blackout" << QVariantList{0} << "blackout 0";
     QTest::newRow("blackout toggle")
         << "/tessarin/blackout" << QVariantList{"toggle"} << "blackout 1";
+    // The fake's clock stands at 19:00:00.
+    QTest::newRow("until") << "/tessarin/until" << QVariantList{"19:30"} << "count down from 1800";
+    QTest::newRow("until with seconds")
+        << "/tessarin/until" << QVariantList{"07:00:30"} << "count down from 43230";
 }
 
 void TestOscEndpoint::messageRunsAction()
@@ -321,6 +325,10 @@ void TestOscEndpoint::addBadMessageRows(bool othersAddresses)
     QTest::newRow("view out of range") << "/tessarin/view" << QVariantList{3};
     QTest::newRow("count with a number") << "/tessarin/count" << QVariantList{1};
     QTest::newRow("count sideways") << "/tessarin/count" << QVariantList{"sideways"};
+    QTest::newRow("until with a number") << "/tessarin/until" << QVariantList{1930};
+    QTest::newRow("until without a time") << "/tessarin/until" << QVariantList{};
+    QTest::newRow("until past the day") << "/tessarin/until" << QVariantList{"24:00"};
+    QTest::newRow("set with a time of day") << "/tessarin/set" << QVariantList{"19:30"};
     QTest::newRow("state with an argument") << "/tessarin/state" << QVariantList{1};
 }
 

@@ -143,6 +143,18 @@ void TestRemoteHttp::actionReachesTarget_data()
                                  << "" << QByteArray() << bearer << "output/hide";
     QTest::newRow("count up") << "/api/count"
                               << "direction=up" << QByteArray() << bearer << "count up";
+    // The fake's clock stands at 19:00:00.
+    QTest::newRow("set until a time of day")
+        << "/api/set"
+        << "until=19:30" << QByteArray() << query << "count down from 1800";
+    QTest::newRow("set until, escaped colons")
+        << "/api/set"
+        << "until=19%3A30%3A15" << QByteArray() << bearer << "count down from 1815";
+    QTest::newRow("set until from a JSON body")
+        << "/api/set"
+        << "" << QByteArray(R"({"until":"18:00"})") << bearer << "count down from 82800";
+    QTest::newRow("until") << "/api/until"
+                           << "until=20:00" << QByteArray() << bearer << "count down from 3600";
 }
 
 void TestRemoteHttp::actionReachesTarget()
@@ -298,6 +310,29 @@ void TestRemoteHttp::badRequestChangesNothing_data()
                                   << "mode=side" << noBody << bearer << 400 << "mode";
     QTest::newRow("count sideways") << QByteArray("POST") << "/api/count"
                                     << "direction=left" << noBody << bearer << 400 << "direction";
+    QTest::newRow("set until a time without its zero")
+        << QByteArray("POST") << "/api/set"
+        << "until=7:30" << noBody << bearer << 400 << "HH:MM";
+    QTest::newRow("set until the end of the day")
+        << QByteArray("POST") << "/api/set"
+        << "until=24:00" << noBody << bearer << 400 << "HH:MM";
+    QTest::newRow("set until a number in JSON")
+        << QByteArray("POST") << "/api/set"
+        << "" << QByteArray(R"({"until":1930})") << bearer << 400 << "until";
+    QTest::newRow("set with seconds and until")
+        << QByteArray("POST") << "/api/set"
+        << "seconds=60&until=19:30" << noBody << bearer << 400 << "not both";
+    QTest::newRow("until by GET") << QByteArray("GET") << "/api/until"
+                                  << "until=19:30" << noBody << bearer << 405 << "POST";
+    QTest::newRow("no key for the operator page") << QByteArray("GET") << "/operator"
+                                                  << "" << noBody << none << 401 << "key";
+    QTest::newRow("wrong key for the operator page") << QByteArray("GET") << "/operator"
+                                                     << "" << noBody << wrong << 401 << "key";
+    QTest::newRow("operator page by POST") << QByteArray("POST") << "/operator"
+                                           << "" << noBody << bearer << 405 << "GET";
+    QTest::newRow("a path below the operator page")
+        << QByteArray("GET") << "/operator/x"
+        << "" << noBody << bearer << 404 << "/operator/x";
     QTest::newRow("no background image") << QByteArray("GET") << "/background"
                                          << "" << noBody << bearer << 404 << "background";
     QTest::newRow("plain GET on the socket path") << QByteArray("GET") << "/ws"
@@ -376,12 +411,20 @@ void TestRemoteHttp::servesPageAndBackground()
 
     if (!QFile::exists(QStringLiteral(":/web/index.html")))
         QSKIP("this build has no web view page");
-    const HttpReply page = client->send("GET", "/", {}, {}, RemoteClient::Auth::Query);
-    QCOMPARE(page.status, 200);
-    QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
-    QFile resource(QStringLiteral(":/web/index.html"));
-    QVERIFY(resource.open(QIODevice::ReadOnly));
-    QVERIFY(page.body == resource.readAll());
+    // Each page under its address, the key in the query or as a header.
+    const QList<std::pair<QString, QString>> pages{
+        {QStringLiteral("/"), QStringLiteral(":/web/index.html")},
+        {QStringLiteral("/operator"), QStringLiteral(":/web/operator.html")}};
+    for (const auto &[path, file] : pages) {
+        for (const auto auth : {RemoteClient::Auth::Query, RemoteClient::Auth::Bearer}) {
+            const HttpReply page = client->send("GET", path, {}, {}, auth);
+            QCOMPARE(page.status, 200);
+            QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
+            QFile resource(file);
+            QVERIFY(resource.open(QIODevice::ReadOnly));
+            QVERIFY2(page.body == resource.readAll(), qPrintable(path));
+        }
+    }
 }
 
 void TestRemoteHttp::oversizedRequestIsRefused()
@@ -583,8 +626,10 @@ void TestRemoteHttp::webSocketRunsActions()
     socket->sendTextMessage(QStringLiteral(R"({"action":"view","mode":"clock"})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"message","text":" Hi "})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"message","index":1,"flash":true})"));
-    QTRY_COMPARE(target->calls, (QStringList{"toggle", "set 90", "view 1", "message Hi",
-                                             "message/ready 1", "message/flash"}));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"set","until":"19:30"})"));
+    QTRY_COMPARE(target->calls,
+                 (QStringList{"toggle", "set 90", "view 1", "message Hi", "message/ready 1",
+                              "message/flash", "count down from 1800"}));
     QCOMPARE(received.size(), 1); // no error came back
 
     // The cue list comes to the client that asks, as GET /api/show has it.
@@ -605,10 +650,12 @@ void TestRemoteHttp::webSocketRefusesBadInput()
     QStringList received;
     auto socket = openWebSocket(&received, client->key);
     QTRY_COMPARE(received.size(), 1);
-    const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"),
+    const QStringList bad{QStringLiteral("not json"),
+                          QStringLiteral("[1,2]"),
                           QStringLiteral(R"({"seconds":90})"),
                           QStringLiteral(R"({"action":"explode"})"),
-                          QStringLiteral(R"({"action":"set","seconds":"ten"})")};
+                          QStringLiteral(R"({"action":"set","seconds":"ten"})"),
+                          QStringLiteral(R"({"action":"set","until":"25:00"})")};
     for (const QString &message : bad)
         socket->sendTextMessage(message);
     QTRY_COMPARE(received.size(), 1 + int(bad.size()));

@@ -61,6 +61,7 @@ RemoteState ControlRemote::state() const
     // Right after start the output may still wait for its place.
     s.outputVisible = output.isVisible() || OutputPlacement::isPending(&output);
     s.clock = output.clockText();
+    s.presets = settings.presets;
 
     if (s.phase == QLatin1String("normal"))
         s.look.timerColor = settings.colorOrDefault(&AppSettings::timerColorNormal);
@@ -120,6 +121,11 @@ RemoteTarget::EncodedImage ControlRemote::encode(const QPixmap &picture)
         return EncodedImage();
     result.mimeType = png ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
     return result;
+}
+
+QDateTime ControlRemote::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
 }
 
 // The START, PAUSE and RESET buttons and the Start/Pause key drive the
@@ -202,6 +208,13 @@ void ControlRemote::setOutputVisible(bool visible)
 void ControlRemote::setCountUp(bool up)
 {
     window->setCountDirection(up);
+}
+
+void ControlRemote::countDownFrom(int seconds)
+{
+    if (window->engine->isCountUp())
+        window->setCountDirection(false);
+    setDuration(seconds);
 }
 
 // --- The running order

@@ -21,6 +21,7 @@ public:
     RemoteState state() const override;
     int presetCount() const override;
     EncodedImage backgroundImage() const override;
+    QDateTime currentDateTime() const override;
 
     void start() override;
     void pause() override;
@@ -43,6 +44,7 @@ public:
     // either way.
     static constexpr int kMaxServedSide = 3840;
     static EncodedImage encode(const QPixmap &picture);
+    void countDownFrom(int seconds) override;
 
     RemoteShow show() const override;
     int cueCount() const override;

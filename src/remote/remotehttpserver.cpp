@@ -206,13 +206,16 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         serveApi(request, path.mid(kApiPrefix.size()), socket);
         return true;
     }
-    const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background");
+    const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background") ||
+                        path == QLatin1String("/operator");
     if (!isFile) {
         answerError(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
     } else if (request.method() != Method::Get) {
         answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
     } else if (path == QLatin1String("/")) {
-        servePage(socket);
+        servePage(socket, QStringLiteral(":/web/index.html"));
+    } else if (path == QLatin1String("/operator")) {
+        servePage(socket, QStringLiteral(":/web/operator.html"));
     } else {
         serveBackground(socket);
     }
@@ -255,11 +258,11 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
     answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
 }
 
-void RemoteHttpServer::servePage(QTcpSocket *socket)
+void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)
 {
-    QFile page(QStringLiteral(":/web/index.html"));
+    QFile page(resource);
     if (!page.open(QIODevice::ReadOnly)) {
-        answerError(socket, Status::NotFound, QStringLiteral("the web view is not built in"));
+        answerError(socket, Status::NotFound, QStringLiteral("the page is not built in"));
         return;
     }
     reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);

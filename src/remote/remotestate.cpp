@@ -1,5 +1,7 @@
 #include "remotestate.h"
 
+#include <QJsonArray>
+
 #include <array>
 
 namespace {
@@ -59,23 +61,21 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("clockShowSeconds"), look.clockShowSeconds},
         {QStringLiteral("background"), look.backgroundTag},
     };
-    return QJsonObject{
-        {QStringLiteral("seconds"), seconds},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("running"), running},
-        {QStringLiteral("countUp"), countUp},
-        {QStringLiteral("overtime"), overtime},
-        {QStringLiteral("phase"), phase},
-        {QStringLiteral("duration"), duration},
-        {QStringLiteral("message"), message},
-        {QStringLiteral("view"), view},
-        {QStringLiteral("outputVisible"), outputVisible},
-        {QStringLiteral("clock"), clock},
-        {QStringLiteral("look"), lookJson},
+    QJsonArray presetsJson;
+    for (const int seconds : presets)
+        presetsJson.append(seconds);
+    QJsonObject object{
+        {QStringLiteral("seconds"), seconds},    {QStringLiteral("text"), text},
+        {QStringLiteral("running"), running},    {QStringLiteral("countUp"), countUp},
+        {QStringLiteral("overtime"), overtime},  {QStringLiteral("phase"), phase},
+        {QStringLiteral("duration"), duration},  {QStringLiteral("message"), message},
+        {QStringLiteral("view"), view},          {QStringLiteral("outputVisible"), outputVisible},
+        {QStringLiteral("clock"), clock},        {QStringLiteral("look"), lookJson},
+        {QStringLiteral("cue"), cueJson(*this)}, {QStringLiteral("show"), showJson(*this)},
         {QStringLiteral("blackout"), blackout},
-        {QStringLiteral("cue"), cueJson(*this)},
-        {QStringLiteral("show"), showJson(*this)},
     };
+    object.insert(QStringLiteral("presets"), presetsJson);
+    return object;
 }
 
 // The stage's rule: above the threshold normal, at zero and below critical.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // One snapshot of what the show is doing, as every remote transport reports
@@ -21,6 +22,10 @@ struct RemoteState
     bool outputVisible = false;
     bool blackout = false; // the stage shows plain black
     QString clock;         // the output's clock text
+
+    // The control window's presets in seconds, in its order, for a remote
+    // to offer; bare numbers keep the state message small.
+    QList<int> presets;
 
     struct Look
     {

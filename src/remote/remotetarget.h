@@ -4,6 +4,7 @@
 #include "remotestate.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 
 // What a remote transport may do to the show, and what it may read of it.
@@ -28,6 +29,9 @@ public:
         QByteArray mimeType;
     };
     virtual EncodedImage backgroundImage() const = 0;
+    // The wall clock a time of day is counted to from: the stage clock's
+    // time, local time with its time zone.
+    virtual QDateTime currentDateTime() const = 0;
 
     virtual void start() = 0;
     virtual void pause() = 0;
@@ -46,6 +50,9 @@ public:
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;
     virtual void setBlackout(bool on) = 0;
+    // Counts down from `seconds` as Set does, a count-up switched back to
+    // counting down first: the show counts to a time of day.
+    virtual void countDownFrom(int seconds) = 0;
 
     // The running order: a count of 0 while none is loaded.
     virtual RemoteShow show() const = 0;
