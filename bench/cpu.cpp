@@ -1,4 +1,4 @@
-// P2: CPU time of a running show, in four states.
+// P2: CPU time of a running show, in five states.
 //
 //   tessarin-bench-cpu [--seconds S] [--rounds N] [--states LIST]
 //
@@ -9,15 +9,19 @@
 // reports the CPU time (getrusage) it spent while the clock ran; the ratio
 // of the two is taken per round, so both always share the same machine
 // load. The states: "both" (a countdown, view Both), "timer" (view Timer),
-// "preview" (view Both with the "Output Preview" open) and "blink" (the
-// timer blinking at zero). Offscreen by default; with QT_QPA_PLATFORM=xcb
-// and DISPLAY set (scripts/bench.sh starts an Xvfb), in that X server.
+// "preview" (view Both with the "Output Preview" open), "blink" (the timer
+// blinking at zero) and "cues" (view Both with a running order of 1,000
+// cues loaded, its strip on the control window). Offscreen by default; with
+// QT_QPA_PLATFORM=xcb and DISPLAY set (scripts/bench.sh starts an Xvfb), in
+// that X server.
 
 #include "appsettings.h"
 #include "benchsupport.h"
 #include "controlwindow.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -67,7 +71,25 @@ void measure(QApplication &app, int seconds, const std::function<void()> &startC
 }
 
 const QStringList allStates{QStringLiteral("both"), QStringLiteral("timer"),
-                            QStringLiteral("preview"), QStringLiteral("blink")};
+                            QStringLiteral("preview"), QStringLiteral("blink"),
+                            QStringLiteral("cues")};
+
+// The longest running order, every tenth cue counting to a time of day.
+void loadLongShow(ShowController &show)
+{
+    RunningOrder order;
+    order.title = QStringLiteral("A long conference");
+    order.plannedStart = QTime::currentTime();
+    for (int i = 0; i < RunningOrder::kMaxCues; ++i) {
+        Cue cue;
+        cue.title = QStringLiteral("Session %1").arg(i + 1);
+        cue.duration = 300;
+        if (i % 10 == 9)
+            cue.endsAt = QTime::currentTime().addSecs(i * 300);
+        order.cues.append(cue);
+    }
+    show.load(order);
+}
 
 // The stage screen: the last one, 1920 x 1080 in both set-ups.
 void fillStage(OutputWindow &output)
@@ -103,6 +125,12 @@ int runProgram(QApplication &app, int seconds, const QString &state)
         QMetaObject::invokeMethod(&control, "onViewChanged", Q_ARG(int, OutputWindow::Timer));
     if (state == QLatin1String("preview"))
         QTimer::singleShot(0, &control, [&control] { openPreview(control); });
+    ShowController *show = control.showDesk()->controller();
+    // Set up before the clock runs, so the round measures only the ticks.
+    if (state == QLatin1String("cues")) {
+        loadLongShow(*show);
+        show->go(0);
+    }
     measure(app, seconds, [&engine, &control, state] {
         if (state == QLatin1String("blink"))
             QMetaObject::invokeMethod(&control, "onPreset", Q_ARG(int, 0));
@@ -195,6 +223,7 @@ const QList<Goal> goals{
     {QStringLiteral("timer"), QStringLiteral("countdown, view Timer"), 0}, // for reference
     {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.3},
     {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.0},
+    {QStringLiteral("cues"), QStringLiteral("countdown, 1,000 cues loaded"), 1.0},
 };
 
 int main(int argc, char **argv)
@@ -214,9 +243,10 @@ int main(int argc, char **argv)
                       QStringLiteral("30")});
     parser.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds of each state (default 5)."),
                       QStringLiteral("N"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("states"),
-                      QStringLiteral("Comma-separated states (default both,timer,preview,blink)."),
-                      QStringLiteral("list"), allStates.join(QLatin1Char(','))});
+    parser.addOption(
+        {QStringLiteral("states"),
+         QStringLiteral("Comma-separated states (default both,timer,preview,blink,cues)."),
+         QStringLiteral("list"), allStates.join(QLatin1Char(','))});
     parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
                       QStringLiteral("what")});
     parser.addOption({QStringLiteral("state"), QStringLiteral("Internal: the program's state."),

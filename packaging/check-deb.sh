@@ -61,6 +61,7 @@ expect_file() {
 expect_file ./usr/bin/tessarin
 expect_file "./usr/share/applications/$app_id.desktop"
 expect_file "./usr/share/metainfo/$app_id.metainfo.xml"
+expect_file "./usr/share/mime/packages/$app_id.xml"
 expect_file "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
 expect_file ./usr/share/doc/tessarin/copyright
 for n in 16 32 48 64 128 256; do

@@ -3,7 +3,7 @@
 # Usage: bench.sh [--quick]
 #   full:    P1 10 min idle and 10 min loaded, P2 5 rounds of 30 s per state
 #            offscreen and in an Xvfb, P3-P5 (about 45 minutes)
-#   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 10 s offscreen,
+#   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 8 s offscreen,
 #            fewer repeats, one round of the remote and OSC benchmarks
 #            (under 6 minutes once built, on two cores too)
 # Every benchmark uses an empty settings store of its own and the offscreen
@@ -21,7 +21,7 @@ quick=false
 # Most of a quick run is wall-clock time the benchmarks wait by design
 # (ticks, rounds of S seconds), so it takes as long on two cores as on many.
 if [ "${1:-}" = "--quick" ]; then
-    quick=true minutes=1 seconds=10 rounds=3 refreshes=50 runs=5 repeats=5
+    quick=true minutes=1 seconds=8 rounds=3 refreshes=50 runs=5 repeats=5
     remote=(--rounds 1 --seconds 3) osc=(--commands 300 --seconds 5 --rounds 1)
 else
     minutes=10 seconds=30 rounds=5 refreshes=200 runs=15 repeats=10

@@ -18,6 +18,7 @@ public:
         ++imageRequests;
         return image;
     }
+    QDateTime currentDateTime() const override { return now; }
 
     void start() override { record(QStringLiteral("start")); }
     void pause() override { record(QStringLiteral("pause")); }
@@ -40,7 +41,14 @@ public:
     {
         record(up ? QStringLiteral("count up") : QStringLiteral("count down"));
     }
+    void countDownFrom(int s) override { record(QStringLiteral("count down from %1").arg(s)); }
 
+    RemoteShow show() const override { return cueList; }
+    int cueCount() const override { return cues; }
+    int cueIndex() const override { return cue; }
+    void nextCue() override { record(QStringLiteral("cue/next")); }
+    void previousCue() override { record(QStringLiteral("cue/previous")); }
+    void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
     void setBlackout(bool on) override
     {
         record(QStringLiteral("blackout %1").arg(int(on)));
@@ -57,6 +65,11 @@ public:
     QStringList calls;
     RemoteState current;
     int presets = 4;
+    // A fixed clock: no test waits for a time of day.
+    QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
+    int cues = 0; // no running order unless a test loads one
+    int cue = -1;
+    RemoteShow cueList;
     int readyMessages = 3;
     EncodedImage image;
     mutable int imageRequests = 0;

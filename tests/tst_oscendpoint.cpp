@@ -148,6 +148,7 @@ private slots:
     void stateRepliesToSender();
     void feedbackSendsWhatChanged();
     void feedbackStopsWhenCleared();
+    void cueFeedbackFollowsRunningOrder();
     void feedbackReachesIpv6();
     void feedbackHostByName();
 
@@ -235,6 +236,10 @@ void TestOscEndpoint::messageRunsAction_data()
     QTest::newRow("blackout off") << "/tessarin/blackout" << QVariantList{0} << "blackout 0";
     QTest::newRow("blackout toggle")
         << "/tessarin/blackout" << QVariantList{"toggle"} << "blackout 1";
+    // The fake's clock stands at 19:00:00.
+    QTest::newRow("until") << "/tessarin/until" << QVariantList{"19:30"} << "count down from 1800";
+    QTest::newRow("until with seconds")
+        << "/tessarin/until" << QVariantList{"07:00:30"} << "count down from 43230";
 }
 
 void TestOscEndpoint::messageRunsAction()
@@ -320,6 +325,10 @@ void TestOscEndpoint::addBadMessageRows(bool othersAddresses)
     QTest::newRow("view out of range") << "/tessarin/view" << QVariantList{3};
     QTest::newRow("count with a number") << "/tessarin/count" << QVariantList{1};
     QTest::newRow("count sideways") << "/tessarin/count" << QVariantList{"sideways"};
+    QTest::newRow("until with a number") << "/tessarin/until" << QVariantList{1930};
+    QTest::newRow("until without a time") << "/tessarin/until" << QVariantList{};
+    QTest::newRow("until past the day") << "/tessarin/until" << QVariantList{"24:00"};
+    QTest::newRow("set with a time of day") << "/tessarin/set" << QVariantList{"19:30"};
     QTest::newRow("state with an argument") << "/tessarin/state" << QVariantList{1};
 }
 
@@ -535,6 +544,49 @@ void TestOscEndpoint::feedbackStopsWhenCleared()
     peer.send(endpoint->port(), "/tessarin/state");
     QTRY_COMPARE(peer.received().size(), 5);
     QCOMPARE(desk.received().size(), 5);
+}
+
+// The cue and the offset are heard only while a running order is loaded; its
+// unloading sends them empty once.
+void TestOscEndpoint::cueFeedbackFollowsRunningOrder()
+{
+    RemoteState state;
+    state.text = QStringLiteral("05:00");
+    state.phase = QStringLiteral("normal");
+    state.show.loaded = true;
+    state.show.offset = -80;
+    state.cue.title = QStringLiteral("Keynote");
+    target->setState(state);
+    listenLocal();
+
+    OscPeer desk;
+    endpoint->setFeedback(QStringLiteral("127.0.0.1"), desk.port());
+    QTRY_COMPARE(desk.received().size(), 7);
+    QCOMPARE(desk.received().mid(5),
+             (QStringList{"/tessarin/cue s Keynote", "/tessarin/offset i -80"}));
+
+    desk.clear();
+    state.cue.title = QStringLiteral("Panel");
+    target->setState(state);
+    QTRY_COMPARE(desk.received(), QStringList{"/tessarin/cue s Panel"});
+
+    desk.clear();
+    state.show = RemoteState::Show();
+    state.cue = RemoteState::Cue();
+    target->setState(state);
+    QTRY_COMPARE(desk.received(), (QStringList{"/tessarin/cue s ", "/tessarin/offset i 0"}));
+
+    OscPeer peer;
+    peer.send(endpoint->port(), "/tessarin/cue/next");
+    peer.send(endpoint->port(), "/tessarin/cue/go", {1});
+    expectOnlyMarkerAfter(peer);
+    target->calls.clear();
+    target->cues = 3;
+    target->cue = 0;
+    peer.send(endpoint->port(), "/tessarin/cue/go", {2});
+    peer.send(endpoint->port(), "/tessarin/cue/next");
+    peer.send(endpoint->port(), "/tessarin/cue/go", {"two"});
+    QTRY_COMPARE(target->calls, (QStringList{"cue/go 2", "cue/next"}));
 }
 
 void TestOscEndpoint::feedbackReachesIpv6()

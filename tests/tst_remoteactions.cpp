@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -21,8 +22,12 @@ private slots:
     void actionCallsTarget();
     void badInputChangesNothing_data();
     void badInputChangesNothing();
+    void cueActions_data();
+    void cueActions();
     void everyActionIsListed();
     void noReadyMessagesChangesNothing();
+    void secondsUntilTimeOfDay_data();
+    void secondsUntilTimeOfDay();
     void keysAreRandomAndWellFormed();
     void storedKeyOfAnotherShapeIsReplaced_data();
     void storedKeyOfAnotherShapeIsReplaced();
@@ -86,6 +91,19 @@ void TestRemoteActions::actionCallsTarget_data()
         << "blackout" << QVariantMap{{"on", false}} << "blackout 0";
     QTest::newRow("blackout toggled from off")
         << "blackout" << QVariantMap{{"on", "toggle"}} << "blackout 1";
+    // The fake's clock stands at 19:00:00.
+    QTest::newRow("set until later today")
+        << "set" << QVariantMap{{"until", "19:30"}} << "count down from 1800";
+    QTest::newRow("set until, with seconds")
+        << "set" << QVariantMap{{"until", "19:00:45"}} << "count down from 45";
+    QTest::newRow("set until now")
+        << "set" << QVariantMap{{"until", "19:00"}} << "count down from 0";
+    QTest::newRow("set until a time passed: tomorrow")
+        << "set" << QVariantMap{{"until", "18:59:59"}} << "count down from 86399";
+    QTest::newRow("set until midnight")
+        << "set" << QVariantMap{{"until", "00:00"}} << "count down from 18000";
+    QTest::newRow("until, the OSC name")
+        << "until" << QVariantMap{{"until", "23:59:59"}} << "count down from 17999";
 }
 
 void TestRemoteActions::actionCallsTarget()
@@ -174,6 +192,25 @@ void TestRemoteActions::badInputChangesNothing_data()
         << "blackout" << QVariantMap{{"on", "yes"}} << bad << "on must be 1, 0 or toggle";
     QTest::newRow("blackout missing")
         << "blackout" << QVariantMap{} << bad << "missing parameter: on";
+
+    const QString notATime = QStringLiteral("until must be a time of day, HH:MM or HH:MM:SS");
+    const QStringList badTimes{"7:30",     "19:5",       "24:00",       "19:60",
+                               "19:30:60", "19:30 ",     "19:30\n",     " 19:30",
+                               "1930",     "19-30",      "19:30:0",     "+19:30",
+                               "",         "19:30:00.5", "19:30:00:00", "\u0661\u0669:30"};
+    for (const QString &text : badTimes) {
+        QTest::addRow("set until '%s'", qPrintable(QString(text).replace('\n', "\\n")))
+            << "set" << QVariantMap{{"until", text}} << bad << notATime;
+    }
+    QTest::newRow("set until a number")
+        << "set" << QVariantMap{{"until", 1930}} << bad << "until must be text";
+    QTest::newRow("set with seconds and until")
+        << "set" << QVariantMap{{"seconds", 90}, {"until", "19:30"}} << bad
+        << "set takes seconds or until, not both";
+    QTest::newRow("until without a time")
+        << "until" << QVariantMap{} << bad << "missing parameter: until";
+    QTest::newRow("until given seconds")
+        << "until" << QVariantMap{{"seconds", 90}} << bad << "missing parameter: until";
 }
 
 void TestRemoteActions::badInputChangesNothing()
@@ -191,6 +228,71 @@ void TestRemoteActions::badInputChangesNothing()
     QVERIFY(target.calls.isEmpty());
 }
 
+// The cue actions against a running order of `cues` cues standing at
+// `index`: the call they make, or the status and error that stop them.
+void TestRemoteActions::cueActions_data()
+{
+    QTest::addColumn<int>("cues");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome"); // the call when it succeeds, else the error
+
+    const int ok = RemoteActions::Result::Ok;
+    const int bad = RemoteActions::Result::BadRequest;
+    const int conflict = RemoteActions::Result::Conflict;
+    const QVariantMap none;
+    QTest::newRow("next") << 3 << 0 << "cue/next" << none << ok << "cue/next";
+    QTest::newRow("previous") << 3 << 2 << "cue/previous" << none << ok << "cue/previous";
+    QTest::newRow("go first") << 3 << 1 << "cue/go" << QVariantMap{{"index", "0"}} << ok
+                              << "cue/go 0";
+    QTest::newRow("go last by number")
+        << 3 << 0 << "cue/go" << QVariantMap{{"index", 2.0}} << ok << "cue/go 2";
+    QTest::newRow("go to the current cue")
+        << 3 << 1 << "cue/go" << QVariantMap{{"index", 1}} << ok << "cue/go 1";
+    QTest::newRow("next at the last")
+        << 3 << 2 << "cue/next" << none << conflict << "already at the last cue";
+    QTest::newRow("previous at the first")
+        << 3 << 0 << "cue/previous" << none << conflict << "already at the first cue";
+    QTest::newRow("go past the list") << 3 << 0 << "cue/go" << QVariantMap{{"index", 3}} << bad
+                                      << "index must be between 0 and 2";
+    QTest::newRow("go negative") << 3 << 0 << "cue/go" << QVariantMap{{"index", "-1"}} << bad
+                                 << "index must be between 0 and 2";
+    QTest::newRow("go without index")
+        << 3 << 0 << "cue/go" << none << bad << "missing parameter: index";
+    QTest::newRow("next without a running order")
+        << 0 << -1 << "cue/next" << none << bad << "no running order is loaded";
+    QTest::newRow("go without a running order")
+        << 0 << -1 << "cue/go" << QVariantMap{{"index", 0}} << bad << "no running order is loaded";
+}
+
+void TestRemoteActions::cueActions()
+{
+    QFETCH(int, cues);
+    QFETCH(int, index);
+    QFETCH(QString, action);
+    QFETCH(QVariantMap, params);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+
+    FakeRemoteTarget target;
+    target.cues = cues;
+    target.cue = index;
+    const RemoteActions actions(&target);
+    // check() answers as run() will, and calls nothing.
+    QCOMPARE(int(actions.check(action, params).status), status);
+    QVERIFY(target.calls.isEmpty());
+    const RemoteActions::Result result = actions.run(action, params);
+    QCOMPARE(int(result.status), status);
+    if (result.ok()) {
+        QCOMPARE(target.calls, QStringList{outcome});
+    } else {
+        QCOMPARE(result.error, outcome);
+        QVERIFY(target.calls.isEmpty());
+    }
+}
+
 void TestRemoteActions::noReadyMessagesChangesNothing()
 {
     FakeRemoteTarget target;
@@ -206,7 +308,7 @@ void TestRemoteActions::noReadyMessagesChangesNothing()
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 15);
+    QCOMPARE(names.size(), 19);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));
@@ -217,6 +319,51 @@ void TestRemoteActions::everyActionIsListed()
     const RemoteActions::Result none =
         RemoteActions(&target).run(QStringLiteral("preset"), {{QStringLiteral("index"), 0}});
     QCOMPARE(none.error, QStringLiteral("there are no presets"));
+}
+
+void TestRemoteActions::secondsUntilTimeOfDay_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QTime>("until");
+    QTest::addColumn<int>("seconds");
+
+    const QTimeZone berlin("Europe/Berlin");
+    const QTimeZone utc = QTimeZone::utc();
+    auto at = [](int y, int mo, int d, int h, int mi, int s, int ms, const QTimeZone &zone) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), zone);
+    };
+    QTest::newRow("later today") << at(2026, 5, 4, 9, 15, 0, 0, utc) << QTime(10, 0) << 2700;
+    QTest::newRow("the part of a second gone counts as gone")
+        << at(2026, 5, 4, 9, 59, 0, 700, utc) << QTime(10, 0) << 60;
+    QTest::newRow("this very second") << at(2026, 5, 4, 10, 0, 0, 999, utc) << QTime(10, 0) << 0;
+    QTest::newRow("a second ago: tomorrow")
+        << at(2026, 5, 4, 10, 0, 1, 0, utc) << QTime(10, 0) << 86399;
+    QTest::newRow("across midnight") << at(2026, 5, 4, 23, 50, 0, 0, utc) << QTime(0, 10) << 1200;
+    QTest::newRow("across new year")
+        << at(2026, 12, 31, 23, 59, 30, 0, utc) << QTime(0, 0, 15) << 45;
+    // On the night clocks go forward the night is an hour shorter; on the
+    // night they go back an hour longer.
+    QTest::newRow("over the spring change")
+        << at(2026, 3, 29, 1, 0, 0, 0, berlin) << QTime(4, 0) << 7200;
+    QTest::newRow("tomorrow, across the spring change")
+        << at(2026, 3, 28, 22, 0, 0, 0, berlin) << QTime(21, 0) << 79200;
+    // 02:30 never shows that night: the next time it does is the night after.
+    QTest::newRow("a time the spring change skips")
+        << at(2026, 3, 29, 1, 0, 0, 0, berlin) << QTime(2, 30) << 88200;
+    QTest::newRow("over the autumn change")
+        << at(2026, 10, 25, 1, 0, 0, 0, berlin) << QTime(4, 0) << 14400;
+    QTest::newRow("same wall time tomorrow, across the autumn change")
+        << at(2026, 10, 24, 12, 0, 1, 0, berlin) << QTime(12, 0) << 90000 - 1;
+}
+
+void TestRemoteActions::secondsUntilTimeOfDay()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QTime, until);
+    QFETCH(int, seconds);
+
+    QVERIFY(now.isValid());
+    QCOMPARE(RemoteActions::secondsUntil(now, until), seconds);
 }
 
 void TestRemoteActions::keysAreRandomAndWellFormed()

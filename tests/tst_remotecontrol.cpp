@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -97,6 +98,7 @@ const std::map<QString, Step> &operatorSteps()
              QTRY_VERIFY(!f.output->isVisible());
          }},
         {"Count Up", [](ControlFixture &f) { click(f, QStringLiteral("\u25B2  Count Up")); }},
+        {"Countdown", [](ControlFixture &f) { click(f, QStringLiteral("\u25BC  Countdown")); }},
     };
     return steps;
 }
@@ -142,6 +144,9 @@ private slots:
 
     void remoteActionDoesWhatTheButtonDoes_data();
     void remoteActionDoesWhatTheButtonDoes();
+    void countingToTimeOfDayIsCountdownAndSet_data();
+    void countingToTimeOfDayIsCountdownAndSet();
+    void stateListsThePresets();
     void stateStreamFollowsTheEngine();
     void clockAloneReportsOnlyWhilePaused();
     void switchedOffOpensNoPort();
@@ -241,6 +246,51 @@ void TestRemoteControl::remoteActionDoesWhatTheButtonDoes()
     // The answer already shows the new state.
     QCOMPARE(reply.json().value("seconds").toInt(), byRemote.engine.remaining());
     QCOMPARE(reply.json().value("running").toBool(), byRemote.engine.isRunning());
+}
+
+void TestRemoteControl::countingToTimeOfDayIsCountdownAndSet_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("stopped") << QStringList{} << QStringList{"Set 1:30"};
+    QTest::newRow("running") << QStringList{"START", "tick"} << QStringList{"Set 1:30"};
+    QTest::newRow("counting up") << QStringList{"Count Up", "START"}
+                                 << QStringList{"Countdown", "Set 1:30"};
+}
+
+// The time left to a time of day (the arithmetic is the action table's) is
+// set as the operator would: Countdown if it counts up, then Set.
+void TestRemoteControl::countingToTimeOfDayIsCountdownAndSet()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, buttons);
+
+    ControlFixture byButton;
+    ControlFixture byRemote;
+    for (ControlFixture *f : {&byButton, &byRemote}) {
+        for (const QString &step : before)
+            operatorSteps().at(step)(*f);
+    }
+    for (const QString &step : buttons)
+        operatorSteps().at(step)(byButton);
+    ControlRemote target(byRemote.control.get());
+    target.countDownFrom(90);
+    QCOMPARE(observe(byRemote), observe(byButton));
+    QVERIFY(qAbs(target.currentDateTime().secsTo(QDateTime::currentDateTime())) < 2);
+}
+
+void TestRemoteControl::stateListsThePresets()
+{
+    ControlFixture f([](AppSettings &s) { s.presets = {300, 90, 3600}; });
+    ControlRemote target(f.control.get());
+    QCOMPARE(target.state().toJson().value("presets").toArray(), (QJsonArray{300, 90, 3600}));
+    // A preset the operator adds is in the next state.
+    const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
+    spins.value(0)->setValue(2);
+    spins.value(1)->setValue(5);
+    click(f, QStringLiteral("Add to Preset"));
+    QCOMPARE(target.state().toJson().value("presets").toArray(), (QJsonArray{300, 90, 3600, 125}));
 }
 
 void TestRemoteControl::stateStreamFollowsTheEngine()

@@ -8,6 +8,7 @@
 #include "testsupportcore.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -28,6 +29,8 @@ private slots:
     void actionReachesTarget_data();
     void actionReachesTarget();
     void stateAnswersAsJson();
+    void showAnswersCueList();
+    void cueActionsOverHttp();
     void badRequestChangesNothing_data();
     void badRequestChangesNothing();
     void wrongKeysAreBraked();
@@ -140,6 +143,18 @@ void TestRemoteHttp::actionReachesTarget_data()
                                  << "" << QByteArray() << bearer << "output/hide";
     QTest::newRow("count up") << "/api/count"
                               << "direction=up" << QByteArray() << bearer << "count up";
+    // The fake's clock stands at 19:00:00.
+    QTest::newRow("set until a time of day")
+        << "/api/set"
+        << "until=19:30" << QByteArray() << query << "count down from 1800";
+    QTest::newRow("set until, escaped colons")
+        << "/api/set"
+        << "until=19%3A30%3A15" << QByteArray() << bearer << "count down from 1815";
+    QTest::newRow("set until from a JSON body")
+        << "/api/set"
+        << "" << QByteArray(R"({"until":"18:00"})") << bearer << "count down from 82800";
+    QTest::newRow("until") << "/api/until"
+                           << "until=20:00" << QByteArray() << bearer << "count down from 3600";
 }
 
 void TestRemoteHttp::actionReachesTarget()
@@ -175,6 +190,68 @@ void TestRemoteHttp::stateAnswersAsJson()
     QCOMPARE(reply.contentType, QByteArray("application/json"));
     QCOMPARE(reply.json(), state.toJson());
     QVERIFY(target->calls.isEmpty());
+}
+
+// GET /api/show carries the cue list, which the state never does; the state
+// carries the current cue and the offset, small enough for every tick.
+void TestRemoteHttp::showAnswersCueList()
+{
+    RemoteShow show;
+    show.loaded = true;
+    show.title = QStringLiteral("Gala");
+    show.plannedStart = QStringLiteral("19:00:00");
+    show.current = 1;
+    for (int i = 0; i < 1000; ++i) {
+        RemoteShow::Entry entry;
+        entry.title = QStringLiteral("Cue %1 ").arg(i) + QString(180, u'x');
+        entry.duration = 300;
+        entry.notes = QStringLiteral("crew only");
+        entry.onEnd = QStringLiteral("stop");
+        show.cues.append(entry);
+    }
+    target->cueList = show;
+    RemoteState state = target->current;
+    state.show.loaded = true;
+    state.show.title = QString(200, u'T');
+    state.show.hasOffset = true;
+    state.show.offset = 80;
+    state.cue.index = 1;
+    state.cue.count = 1000;
+    state.cue.title = QString(200, u'N');
+    state.cue.next = QString(200, u'X');
+    state.message = QString(500, u'm');
+    target->setState(state);
+
+    const HttpReply list = client->send("GET", "/api/show");
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.json(), show.toJson());
+    QCOMPARE(list.json().value("cues").toArray().size(), 1000);
+    QCOMPARE(client->send("POST", "/api/show").status, 405);
+
+    const HttpReply reply = client->send("GET", "/api/state");
+    QCOMPARE(reply.json().value("cue").toObject().value("index").toInt(), 1);
+    QCOMPARE(reply.json().value("show").toObject().value("offset").toInt(), 80);
+    QVERIFY(!reply.json().contains("cues"));
+    // The longest titles and message still make a small state message.
+    QVERIFY2(reply.body.size() < 4096, qPrintable(QString::number(reply.body.size())));
+    QVERIFY(target->calls.isEmpty());
+}
+
+void TestRemoteHttp::cueActionsOverHttp()
+{
+    target->cues = 3;
+    target->cue = 2;
+    QCOMPARE(client->send("POST", "/api/cue/go", "index=1").status, 200);
+    QCOMPARE(client->send("POST", "/api/cue/previous").status, 200);
+    const HttpReply last = client->send("POST", "/api/cue/next");
+    QCOMPARE(last.status, 409);
+    QCOMPARE(last.json().value("error").toString(), QStringLiteral("already at the last cue"));
+    QCOMPARE(client->send("POST", "/api/cue/go", "index=3").status, 400);
+    QCOMPARE(target->calls, (QStringList{"cue/go 1", "cue/previous"}));
+    // Without a running order both reads still answer: null and an empty list.
+    target->current.show = RemoteState::Show();
+    QVERIFY(client->send("GET", "/api/state").json().value("cue").isNull());
+    QCOMPARE(client->send("GET", "/api/show").json().value("loaded").toBool(), false);
 }
 
 void TestRemoteHttp::badRequestChangesNothing_data()
@@ -233,6 +310,29 @@ void TestRemoteHttp::badRequestChangesNothing_data()
                                   << "mode=side" << noBody << bearer << 400 << "mode";
     QTest::newRow("count sideways") << QByteArray("POST") << "/api/count"
                                     << "direction=left" << noBody << bearer << 400 << "direction";
+    QTest::newRow("set until a time without its zero")
+        << QByteArray("POST") << "/api/set"
+        << "until=7:30" << noBody << bearer << 400 << "HH:MM";
+    QTest::newRow("set until the end of the day")
+        << QByteArray("POST") << "/api/set"
+        << "until=24:00" << noBody << bearer << 400 << "HH:MM";
+    QTest::newRow("set until a number in JSON")
+        << QByteArray("POST") << "/api/set"
+        << "" << QByteArray(R"({"until":1930})") << bearer << 400 << "until";
+    QTest::newRow("set with seconds and until")
+        << QByteArray("POST") << "/api/set"
+        << "seconds=60&until=19:30" << noBody << bearer << 400 << "not both";
+    QTest::newRow("until by GET") << QByteArray("GET") << "/api/until"
+                                  << "until=19:30" << noBody << bearer << 405 << "POST";
+    QTest::newRow("no key for the operator page") << QByteArray("GET") << "/operator"
+                                                  << "" << noBody << none << 401 << "key";
+    QTest::newRow("wrong key for the operator page") << QByteArray("GET") << "/operator"
+                                                     << "" << noBody << wrong << 401 << "key";
+    QTest::newRow("operator page by POST") << QByteArray("POST") << "/operator"
+                                           << "" << noBody << bearer << 405 << "GET";
+    QTest::newRow("a path below the operator page")
+        << QByteArray("GET") << "/operator/x"
+        << "" << noBody << bearer << 404 << "/operator/x";
     QTest::newRow("no background image") << QByteArray("GET") << "/background"
                                          << "" << noBody << bearer << 404 << "background";
     QTest::newRow("plain GET on the socket path") << QByteArray("GET") << "/ws"
@@ -311,12 +411,20 @@ void TestRemoteHttp::servesPageAndBackground()
 
     if (!QFile::exists(QStringLiteral(":/web/index.html")))
         QSKIP("this build has no web view page");
-    const HttpReply page = client->send("GET", "/", {}, {}, RemoteClient::Auth::Query);
-    QCOMPARE(page.status, 200);
-    QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
-    QFile resource(QStringLiteral(":/web/index.html"));
-    QVERIFY(resource.open(QIODevice::ReadOnly));
-    QVERIFY(page.body == resource.readAll());
+    // Each page under its address, the key in the query or as a header.
+    const QList<std::pair<QString, QString>> pages{
+        {QStringLiteral("/"), QStringLiteral(":/web/index.html")},
+        {QStringLiteral("/operator"), QStringLiteral(":/web/operator.html")}};
+    for (const auto &[path, file] : pages) {
+        for (const auto auth : {RemoteClient::Auth::Query, RemoteClient::Auth::Bearer}) {
+            const HttpReply page = client->send("GET", path, {}, {}, auth);
+            QCOMPARE(page.status, 200);
+            QCOMPARE(page.contentType, QByteArray("text/html; charset=utf-8"));
+            QFile resource(file);
+            QVERIFY(resource.open(QIODevice::ReadOnly));
+            QVERIFY2(page.body == resource.readAll(), qPrintable(path));
+        }
+    }
 }
 
 void TestRemoteHttp::oversizedRequestIsRefused()
@@ -518,9 +626,23 @@ void TestRemoteHttp::webSocketRunsActions()
     socket->sendTextMessage(QStringLiteral(R"({"action":"view","mode":"clock"})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"message","text":" Hi "})"));
     socket->sendTextMessage(QStringLiteral(R"({"action":"message","index":1,"flash":true})"));
-    QTRY_COMPARE(target->calls, (QStringList{"toggle", "set 90", "view 1", "message Hi",
-                                             "message/ready 1", "message/flash"}));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"set","until":"19:30"})"));
+    QTRY_COMPARE(target->calls,
+                 (QStringList{"toggle", "set 90", "view 1", "message Hi", "message/ready 1",
+                              "message/flash", "count down from 1800"}));
     QCOMPARE(received.size(), 1); // no error came back
+
+    // The cue list comes to the client that asks, as GET /api/show has it.
+    target->cues = 2;
+    target->cue = 0;
+    target->cueList.loaded = true;
+    target->cueList.title = QStringLiteral("Service");
+    socket->sendTextMessage(QStringLiteral(R"({"action":"show"})"));
+    socket->sendTextMessage(QStringLiteral(R"({"action":"cue/go","index":1})"));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(parse(received.at(1)).value("type").toString(), QStringLiteral("show"));
+    QCOMPARE(parse(received.at(1)).value("show").toObject(), target->cueList.toJson());
+    QTRY_COMPARE(target->calls.last(), QStringLiteral("cue/go 1"));
 }
 
 void TestRemoteHttp::webSocketRefusesBadInput()
@@ -528,10 +650,12 @@ void TestRemoteHttp::webSocketRefusesBadInput()
     QStringList received;
     auto socket = openWebSocket(&received, client->key);
     QTRY_COMPARE(received.size(), 1);
-    const QStringList bad{QStringLiteral("not json"), QStringLiteral("[1,2]"),
+    const QStringList bad{QStringLiteral("not json"),
+                          QStringLiteral("[1,2]"),
                           QStringLiteral(R"({"seconds":90})"),
                           QStringLiteral(R"({"action":"explode"})"),
-                          QStringLiteral(R"({"action":"set","seconds":"ten"})")};
+                          QStringLiteral(R"({"action":"set","seconds":"ten"})"),
+                          QStringLiteral(R"({"action":"set","until":"25:00"})")};
     for (const QString &message : bad)
         socket->sendTextMessage(message);
     QTRY_COMPARE(received.size(), 1 + int(bad.size()));

@@ -410,9 +410,11 @@ void TestStage::extraKeyRowsFollowTheFive()
 {
     AppSettings record;
     const QList<ShowKeyRow> rows = ControlWindow::extraKeyRows();
-    QCOMPARE(rows.size(), 27);
+    QCOMPARE(rows.size(), 31);
     QCOMPARE(rows.first().label, QStringLiteral("Blackout"));
-    QCOMPARE(rows.last().label, QStringLiteral("Flash Message"));
+    QCOMPARE(rows.at(16).label, QStringLiteral("\u221210 Seconds"));
+    QCOMPARE(rows.at(26).label, QStringLiteral("Flash Message"));
+    QCOMPARE(rows.last().label, QStringLiteral("Open Running Order"));
     ShowKeyBindings keys;
     keys.setKey(QStringLiteral("viewClock"), QStringLiteral("R"));
     keys.save();
@@ -427,7 +429,7 @@ void TestStage::extraKeyRowsFollowTheFive()
         QVERIFY2(names.contains(QLatin1String(name)), name);
     QVERIFY(names.contains(QStringLiteral("also used by View Clock")));
     QVERIFY(names.contains(QStringLiteral("also used by Reset")));
-    QCOMPARE(names.count(QStringLiteral("(none)")), 26);
+    QCOMPARE(names.count(QStringLiteral("(none)")), 30);
 }
 
 // The always-on-top preview never covers the program's own boxes: it

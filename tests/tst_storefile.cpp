@@ -107,6 +107,8 @@ void TestStoreFile::ownStoreIsKept_data()
     QTest::newRow("one show key") << QByteArray("[General]\ntimerFontSize=400\n");
     QTest::newRow("only the remote group") << QByteArray("[remote]\nenabled=true\n");
     QTest::newRow("only presets") << QByteArray("[presets]\n1\\val=60\nsize=1\n");
+    QTest::newRow("only the last show file")
+        << QByteArray("[runningOrder]\nlastFile=/home/op/gala.tessarin-show\n");
 }
 
 void TestStoreFile::ownStoreIsKept()

@@ -461,6 +461,36 @@ class Run:
         self.wait_shown("the message stays after its flash", message="Flash")
         self.host.run("message/clear")
 
+    def check_cue(self):
+        # Backstage screens ask for the running order's cue with cue=1; the
+        # plain page stays as it was.
+        cue = ("(() => { const c = document.getElementById('cue');"
+               " return getComputedStyle(c).display === 'none' ? null :"
+               " [document.getElementById('cue-title').textContent,"
+               " document.getElementById('cue-next').textContent]; })()")
+        def cue_line():
+            try:
+                return self.browser.eval(cue)
+            except Failure:
+                return False  # the page is still loading
+
+        self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote <b>1</b>"])
+        self.browser.open(self.page_url(self.host.key) + "&cue=1", 1280, 720)
+        wait_until(lambda: cue_line() == ["Doors", "Next: Keynote <b>1</b>"],
+                   "the cue and the next one with cue=1")
+        check(self.browser.eval("document.querySelectorAll('#cue *').length") == 2,
+              "a cue title became markup")
+        check(self.browser.eval(OVERFLOW) == [],
+              "with the cue line: %s" % self.browser.eval(OVERFLOW))
+        self.shot("webview-cue")
+        self.host.run("cues", titles=[])
+        wait_until(lambda: cue_line() is None, "the cue line goes with the show")
+        self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote"])
+        self.browser.open(self.page_url(self.host.key), 1280, 720)
+        self.wait_shown("the plain page", offline=False)
+        check(self.browser.eval(cue) is None, "the cue shows without cue=1")
+        self.host.run("cues", titles=[])
+
     def check_hang(self):
         # A program that hangs keeps its connections open but sends nothing:
         # a running time must not stand still on the page as if it were live.
@@ -508,7 +538,8 @@ class Run:
             self.check_dump_dom()
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
             for step in (self.check_colours, self.check_view_and_background, self.check_fit,
-                         self.check_message_lines, self.check_hang, self.check_reconnect, self.check_wrong_key):
+                         self.check_message_lines, self.check_cue, self.check_hang,
+                         self.check_reconnect, self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)
         finally:

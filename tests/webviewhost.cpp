@@ -6,7 +6,10 @@
 // action; {"action":"background","path":"…"} shows an image behind the
 // stage ("" for none); {"action":"stage","width":W,"height":H} gives the
 // output window that size and answers "lines N px P", the lines and size
-// of its message; {"action":"quit"} ends as closing the program does.
+// of its message; {"action":"cues","title":"…","titles":["…",…]} loads
+// a running order, as opening a show file does, of one-minute cues or as
+// long as "seconds":[…] says ([] closes it); {"action":"quit"} ends as
+// closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -19,6 +22,9 @@
 #include "remoteactions.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "runningorder.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 #include "windowstartup.h"
 
@@ -80,6 +86,7 @@ struct Host
 
     AppSettings &settings;
     OutputWindow &output;
+    ShowController &show;
     RemoteTarget &target;
 
     QString run(const QByteArray &line) const
@@ -98,6 +105,24 @@ struct Host
         }
         if (action == QLatin1String("stage"))
             return stageLines(params);
+        if (action == QLatin1String("cues")) {
+            const QStringList titles = params.value(QStringLiteral("titles")).toStringList();
+            if (titles.isEmpty()) {
+                show.unload();
+                return QStringLiteral("ok");
+            }
+            const QVariantList seconds = params.value(QStringLiteral("seconds")).toList();
+            RunningOrder order;
+            order.title = params.value(QStringLiteral("title")).toString();
+            for (qsizetype i = 0; i < titles.size(); ++i) {
+                Cue cue;
+                cue.title = titles.at(i);
+                cue.duration = seconds.value(i, 60).toInt();
+                order.cues.append(cue);
+            }
+            show.load(order);
+            return QStringLiteral("ok");
+        }
         const RemoteActions::Result result = RemoteActions(&target).run(action, params);
         return result.ok() ? QStringLiteral("ok") : QStringLiteral("error ") + result.error;
     }
@@ -136,7 +161,7 @@ int main(int argc, char **argv)
     say(QStringLiteral("key ") + remote.key);
     say(QStringLiteral("url ") + service.webViewUrl().toString());
 
-    const Host host{settings, output, target};
+    const Host host{settings, output, *control.showDesk()->controller(), target};
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

@@ -4,10 +4,14 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "controlwindow.h"
+#include "cuestrip.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "readymessages.h"
+#include "runningorderwindow.h"
 #include "settingsdialog.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +80,61 @@ bool saveMessage(OutputWindow &output, AppSettings &settings, TimerEngine &engin
 }
 
 } // namespace
+
+// A conference morning, 80 seconds behind its plan: the Running Order
+// window and the control window with its strip.
+bool saveRunningOrder(ControlWindow &control, TimerEngine &engine, const QDir &dir)
+{
+    ShowController *show = control.showDesk()->controller();
+    QDateTime now(QDate(2026, 5, 1), QTime(9, 0));
+    show->setClock([&now] { return now; });
+    RunningOrder order;
+    order.title = QStringLiteral("Conference day 1");
+    order.plannedStart = QTime(8, 45);
+    const struct
+    {
+        const char *title;
+        int seconds;
+        const char *endsAt;
+    } cues[] = {{"Doors open", 0, "09:00"},
+                {"Welcome and housekeeping", 600, nullptr},
+                {"Keynote: the year ahead", 2700, nullptr},
+                {"Q&A", 900, nullptr},
+                {"Coffee", 1200, nullptr},
+                {"Panel: tools of the trade", 2400, nullptr},
+                {"Lightning talks", 1500, nullptr},
+                {"Lunch", 3600, nullptr}};
+    for (const auto &c : cues) {
+        Cue cue;
+        cue.title = QString::fromUtf8(c.title);
+        cue.duration = c.seconds;
+        if (c.endsAt)
+            cue.endsAt = QTime::fromString(QLatin1String(c.endsAt), QStringLiteral("HH:mm"));
+        order.cues.append(cue);
+    }
+    order.cues[1].speaker = QStringLiteral("Ana");
+    show->load(order);
+    now = QDateTime(QDate(2026, 5, 1), QTime(8, 45));
+    show->go(0);
+    engine.start();
+    now = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    show->next();
+    now = QDateTime(QDate(2026, 5, 1), QTime(9, 11, 20));
+    show->next();
+    control.showDesk()->strip()->refresh();
+    engine.pause();
+    QTest::qWait(50); // the strip shows on the next turn of the loop
+    bool ok = save(&control, dir.filePath(QStringLiteral("screenshot-control-running-order.png")));
+    RunningOrderWindow *window = control.showDesk()->orderWindow();
+    window->show();
+    window->table()->selectRow(2);
+    window->refreshTime();
+    QTest::qWait(50);
+    ok &= save(window, dir.filePath(QStringLiteral("screenshot-running-order.png")));
+    window->hide();
+    control.showDesk()->closeShow();
+    return ok;
+}
 
 int main(int argc, char **argv)
 {
@@ -141,6 +201,8 @@ int main(int argc, char **argv)
     QTest::qWait(30);
     ok &= save(&about, dir.filePath(QStringLiteral("screenshot-about.png")));
     about.hide();
+
+    ok &= saveRunningOrder(control, engine, dir);
 
     ok &= saveLargest(output, settings, {1920, 1080},
                       dir.filePath(QStringLiteral("screenshot-output-largest.png")));

@@ -5,6 +5,7 @@
 #include "platformsetup.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "showdesk.h"
 #include "showstate.h"
 #include "timerengine.h"
 #include "updater.h"
@@ -39,6 +40,9 @@ int main(int argc, char **argv)
         control.resumeShow(*previous);
     control.startRecording();
     control.reportStartNotice(loaded.notice);
+    // A show file named on the command line (the file manager's "Open
+    // with"), else the one last used.
+    control.showDesk()->openAtStart(app.arguments().mid(1));
 
     // Remote control, off unless the operator switched it on.
     ControlRemote remoteTarget(&control);

@@ -4,6 +4,9 @@
 #include "controlwindow.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
+#include "showcontroller.h"
+#include "showdesk.h"
+#include "showtime.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 
@@ -29,6 +32,8 @@ ControlRemote::ControlRemote(ControlWindow *window, QObject *parent)
     });
     auto *watcher = new VisibilityWatcher(window->output, this);
     connect(watcher, &VisibilityWatcher::visibilityChanged, this, &ControlRemote::noteChange);
+    connect(window->showDesk()->controller(), &ShowController::changed, this,
+            &ControlRemote::noteChange);
 }
 
 void ControlRemote::noteChange()
@@ -56,6 +61,7 @@ RemoteState ControlRemote::state() const
     // Right after start the output may still wait for its place.
     s.outputVisible = output.isVisible() || OutputPlacement::isPending(&output);
     s.clock = output.clockText();
+    s.presets = settings.presets;
 
     if (s.phase == QLatin1String("normal"))
         s.look.timerColor = settings.colorOrDefault(&AppSettings::timerColorNormal);
@@ -77,6 +83,7 @@ RemoteState ControlRemote::state() const
     s.blackout = output.isBlackout();
     if (output.backgroundKey() != 0)
         s.look.backgroundTag = QString::number(output.backgroundKey());
+    fillShowState(&s);
     return s;
 }
 
@@ -114,6 +121,11 @@ RemoteTarget::EncodedImage ControlRemote::encode(const QPixmap &picture)
         return EncodedImage();
     result.mimeType = png ? QByteArrayLiteral("image/png") : QByteArrayLiteral("image/jpeg");
     return result;
+}
+
+QDateTime ControlRemote::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
 }
 
 // The START, PAUSE and RESET buttons and the Start/Pause key drive the
@@ -196,6 +208,113 @@ void ControlRemote::setOutputVisible(bool visible)
 void ControlRemote::setCountUp(bool up)
 {
     window->setCountDirection(up);
+}
+
+void ControlRemote::countDownFrom(int seconds)
+{
+    if (window->engine->isCountUp())
+        window->setCountDirection(false);
+    setDuration(seconds);
+}
+
+// --- The running order
+
+namespace {
+
+QString clockOrEmpty(const std::optional<qint64> &moment)
+{
+    return moment ? ShowTime::clockText(*moment) : QString();
+}
+
+} // namespace
+
+void ControlRemote::fillShowState(RemoteState *s) const
+{
+    const ShowController &show = *window->showDesk()->controller();
+    if (!show.isLoaded())
+        return;
+    const RunningOrder &order = show.order();
+    const ShowSchedule::Forecast forecast = show.forecast();
+    s->show.loaded = true;
+    s->show.title = order.title;
+    s->show.hasOffset = forecast.offset.has_value();
+    s->show.offset = forecast.offset.value_or(0);
+    s->show.plannedEnd = clockOrEmpty(forecast.plannedEnd);
+    s->show.expectedEnd =
+        forecast.plannedEnd ? ShowTime::clockText(forecast.expectedEnd) : QString();
+    s->show.revision = show.revision();
+    s->cue.index = order.current;
+    s->cue.count = order.count();
+    if (const Cue *cue = order.currentCue()) {
+        s->cue.title = cue->title;
+        if (order.isValidIndex(order.current + 1))
+            s->cue.next = order.cues.at(order.current + 1).title;
+        if (cue->hasEndTime())
+            s->cue.endsAt = cue->endsAt->toString(QStringLiteral("HH:mm:ss"));
+        s->cue.plannedStart = clockOrEmpty(show.plannedStartOf(order.current));
+    }
+}
+
+RemoteShow ControlRemote::show() const
+{
+    const ShowController &show = *window->showDesk()->controller();
+    RemoteShow out;
+    if (!show.isLoaded())
+        return out;
+    const RunningOrder &order = show.order();
+    const auto plan = show.plan();
+    out.loaded = true;
+    out.title = order.title;
+    out.plannedStart =
+        order.plannedStart ? order.plannedStart->toString(QStringLiteral("HH:mm:ss")) : QString();
+    out.current = order.current;
+    out.revision = show.revision();
+    out.cues.reserve(order.count());
+    for (int i = 0; i < order.count(); ++i) {
+        const Cue &cue = order.cues.at(i);
+        RemoteShow::Entry entry;
+        entry.title = cue.title;
+        entry.duration = cue.hasEndTime() ? 0 : cue.duration;
+        entry.endsAt =
+            cue.hasEndTime() ? cue.endsAt->toString(QStringLiteral("HH:mm:ss")) : QString();
+        entry.speaker = cue.speaker;
+        entry.notes = cue.notes;
+        entry.onEnd =
+            cue.onEnd == Cue::OnEnd::Next ? QStringLiteral("next") : QStringLiteral("stop");
+        entry.plannedStart = plan ? ShowTime::clockText(plan->starts.at(i)) : QString();
+        entry.actualStart = clockOrEmpty(cue.actualStart);
+        entry.actualEnd = clockOrEmpty(cue.actualEnd);
+        const std::optional<int> over = show.overUnder(i);
+        entry.hasOverUnder = over.has_value();
+        entry.overUnder = over.value_or(0);
+        out.cues.append(entry);
+    }
+    return out;
+}
+
+int ControlRemote::cueCount() const
+{
+    return window->showDesk()->controller()->order().count();
+}
+
+int ControlRemote::cueIndex() const
+{
+    return window->showDesk()->controller()->order().current;
+}
+
+void ControlRemote::nextCue()
+{
+    window->showDesk()->controller()->next();
+}
+
+void ControlRemote::previousCue()
+{
+    window->showDesk()->controller()->previous();
+}
+
+void ControlRemote::goToCue(int index)
+{
+    window->showDesk()->controller()->go(index);
 }
 
 void ControlRemote::setBlackout(bool on)

@@ -21,6 +21,7 @@ public:
     RemoteState state() const override;
     int presetCount() const override;
     EncodedImage backgroundImage() const override;
+    QDateTime currentDateTime() const override;
 
     void start() override;
     void pause() override;
@@ -43,9 +44,18 @@ public:
     // either way.
     static constexpr int kMaxServedSide = 3840;
     static EncodedImage encode(const QPixmap &picture);
+    void countDownFrom(int seconds) override;
+
+    RemoteShow show() const override;
+    int cueCount() const override;
+    int cueIndex() const override;
+    void nextCue() override;
+    void previousCue() override;
+    void goToCue(int index) override;
 
 private:
     void noteChange();
+    void fillShowState(RemoteState *s) const;
 
     ControlWindow *window;
     QTimer coalesce;

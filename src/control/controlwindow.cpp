@@ -9,6 +9,7 @@
 #include "remoteservice.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
+#include "showdesk.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
 #include "timerengine.h"
@@ -106,6 +107,8 @@ ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputW
 
     updateBlink(engine->remaining());
     drawTimerPreview(engine->remaining());
+
+    desk = new ShowDesk(this);
 }
 
 ControlWindow::~ControlWindow() = default;

@@ -27,6 +27,7 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class SaveReporter;
+class ShowDesk;
 class ShowRecorder;
 struct ShowState;
 class ShowKeyFilter;
@@ -49,6 +50,8 @@ class ControlWindow final : public QMainWindow
     Q_OBJECT
     // The remote control runs the window's own operations.
     friend class ControlRemote;
+    // So does the running order, whose cues are set as Set sets a time.
+    friend class ShowDesk;
 
 public:
     ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
@@ -57,6 +60,8 @@ public:
 
     // The remote control the settings dialog shows and applies; may stay unset.
     void setRemoteService(RemoteService *service) { remote = service; }
+    // The running order: its controller, window, strip and files.
+    ShowDesk *showDesk() const { return desk; }
 
     // Tells the operator, once, what went wrong with the store at start.
     void reportStartNotice(const QString &text);
@@ -225,4 +230,6 @@ private:
     QPushButton *browseBtn = nullptr;
     QPushButton *testBtn = nullptr;
     QPushButton *previewBtn = nullptr;
+
+    ShowDesk *desk = nullptr;
 };

@@ -6,6 +6,8 @@
 
 #include "appsettings.h"
 #include "outputwindow.h"
+#include "showcontroller.h"
+#include "showdesk.h"
 #include "timerengine.h"
 
 #include <QShortcut>
@@ -17,6 +19,13 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
             const QList<int> &presets = w->settings->presets;
             if (number <= presets.size())
                 w->onPreset(presets.at(number - 1));
+        };
+    };
+    // The running order's keys act on it only while one is loaded.
+    const auto running = [](void (*step)(ShowController *)) {
+        return [step](ControlWindow *w) {
+            if (w->desk->controller()->isLoaded())
+                step(w->desk->controller());
         };
     };
     // The first nine ready-made messages; a number past the list does nothing.
@@ -55,6 +64,11 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"message8", "Message 8", message(8)},
         {"message9", "Message 9", message(9)},
         {"flashMessage", "Flash Message", [](ControlWindow *w) { w->flashStageMessage(); }},
+        {"nextCue", "Next Cue", running([](ShowController *show) { show->next(); })},
+        {"previousCue", "Previous Cue", running([](ShowController *show) { show->previous(); })},
+        {"restartCue", "Restart Cue", running([](ShowController *show) { show->restart(); })},
+        {"openRunningOrder", "Open Running Order",
+         [](ControlWindow *w) { w->desk->openOrderWindow(); }},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "savereporter.h"
+#include "showdesk.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
 #include "showstate.h"
@@ -56,6 +57,7 @@ void ControlWindow::applyStageSettings()
     const QString before = stage.screenName + stage.screenModel + stage.screenSerial;
     stage.load();
     OutputPlacement::setChosenScreen(output, stage);
+    desk->showCueOnStage();
     if (before != stage.screenName + stage.screenModel + stage.screenSerial && output->isVisible())
         OutputPlacement::show(output, this);
 }

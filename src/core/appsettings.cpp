@@ -177,7 +177,7 @@ bool isDamaged(const QFileInfo &file)
     }
     // A store written by one of the other groups' own saves is ours too.
     const QStringList groups = store.childGroups();
-    for (const char *group : {kPresetsArray, "remote", "stage", "keys"}) {
+    for (const char *group : {kPresetsArray, "remote", "stage", "keys", "runningOrder"}) {
         if (groups.contains(QLatin1String(group)))
             return false;
     }

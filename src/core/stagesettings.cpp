@@ -20,6 +20,7 @@ void StageSettings::load()
     screenModel = store.value(QStringLiteral("screenModel")).toString();
     screenSerial = store.value(QStringLiteral("screenSerial")).toString();
     askBeforeQuit = store.value(QStringLiteral("askBeforeQuit"), askBeforeQuit).toBool();
+    showCueTitle = store.value(QStringLiteral("showCueTitle"), showCueTitle).toBool();
     store.endGroup();
 }
 
@@ -33,6 +34,7 @@ bool StageSettings::save() const
     store.setValue(QStringLiteral("screenModel"), screenModel);
     store.setValue(QStringLiteral("screenSerial"), screenSerial);
     store.setValue(QStringLiteral("askBeforeQuit"), askBeforeQuit);
+    store.setValue(QStringLiteral("showCueTitle"), showCueTitle);
     store.endGroup();
     store.sync();
     return store.status() == QSettings::NoError;

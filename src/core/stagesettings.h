@@ -3,7 +3,8 @@
 #include <QString>
 
 // The operator's choices for the stage, in the store's "stage" group: which
-// screen the output goes on, and whether closing mid-show asks first.
+// screen the output goes on, whether closing mid-show asks first, and
+// whether the stage shows the current cue's title.
 class StageSettings
 {
 public:
@@ -17,6 +18,8 @@ public:
     QString screenModel;
     QString screenSerial;
     bool askBeforeQuit = true;
+    // The running order's current cue title above the time on the stage.
+    bool showCueTitle = false;
 
     bool isAutomatic() const { return screenName.isEmpty(); }
 };

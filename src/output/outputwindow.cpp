@@ -102,6 +102,13 @@ void OutputWindow::buildUi()
     readouts->setContentsMargins(0, 0, 0, 0);
     readouts->setSpacing(0);
     readouts->addStretch(1);
+    // Hidden, it takes no room: without a cue title the readouts sit as ever.
+    cueTitleLabel = new QLabel;
+    cueTitleLabel->setObjectName(QStringLiteral("outputCueTitleLabel"));
+    cueTitleLabel->setAlignment(Qt::AlignCenter);
+    cueTitleLabel->setTextFormat(Qt::PlainText); // titles come from show files
+    cueTitleLabel->hide();
+    readouts->addWidget(cueTitleLabel);
     readouts->addWidget(timerLabel);
     readouts->addWidget(clockLabel);
     readouts->addStretch(1);
@@ -123,6 +130,16 @@ void OutputWindow::buildUi()
     blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
     blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
     blackoutCover->hide();
+}
+
+void OutputWindow::setCueTitle(const QString &title)
+{
+    if (title == cueTitleText)
+        return;
+    ++changes;
+    cueTitleText = title;
+    renderCueTitle();
+    emit contentChanged();
 }
 
 void OutputWindow::setBlackout(bool on)
@@ -225,6 +242,7 @@ void OutputWindow::refreshSettings()
     // Timer view the label keeps its old text until it is shown.
     fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx,
                clockText());
+    renderCueTitle();
     // The message takes the room the readouts leave: it comes after them.
     renderTimer();
     renderMessage();

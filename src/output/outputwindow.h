@@ -38,6 +38,10 @@ public:
     // Plain black over everything until lifted; the window keeps its place
     // and its state, and the time runs on underneath.
     void setBlackout(bool on);
+    // The running order's current cue above the time; empty: no line at all,
+    // and the stage is laid out as without one.
+    void setCueTitle(const QString &title);
+    QString cueTitle() const { return cueTitleText; }
     bool isBlackout() const { return blackout; }
 
     // What the window shows, for observers such as the remote control.
@@ -105,6 +109,7 @@ private:
     void renderClock();
     void setupMessage();
     void renderMessage();
+    void renderCueTitle();
     const MessageLayout::Result &fitMessage();
     int messageRoom() const;
     int textWidth() const;
@@ -132,6 +137,8 @@ private:
     ReadoutLabel *timerLabel = nullptr;
     ReadoutLabel *clockLabel = nullptr;
     QLabel *messageLabel = nullptr;
+    QLabel *cueTitleLabel = nullptr;
+    QString cueTitleText;
     QProgressBar *progressBar = nullptr;
     QLabel *blackoutCover = nullptr;
     bool blackout = false;

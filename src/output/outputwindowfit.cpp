@@ -17,6 +17,8 @@ namespace {
 
 const QString boldLabelStyle = QStringLiteral(
     "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
+const QString cueTitleStyle =
+    QStringLiteral("color:%1;font-size:%2px;background-color:transparent;");
 
 // Minutes and seconds, minutes uncapped; widened so that the lowest int
 // still has an absolute value.
@@ -109,6 +111,20 @@ void OutputWindow::renderClock()
         fitReadout(clockLabel, settings->colorOrDefault(&AppSettings::clockColor), clockPx, text);
         clockLabel->setText(text);
     });
+}
+
+// The running order's cue title, in the message's size and colour, cut
+// short to one line.
+void OutputWindow::renderCueTitle()
+{
+    cueTitleLabel->setVisible(!cueTitleText.isEmpty());
+    if (cueTitleText.isEmpty())
+        return;
+    const int half = (messagePx + 1) / 2;
+    applyFitted(cueTitleLabel, cueTitleStyle, settings->colorOrDefault(&AppSettings::messageColor),
+                messagePx, cueTitleText, half);
+    const QFontMetricsF metrics(cueTitleLabel->font());
+    cueTitleLabel->setText(metrics.elidedText(cueTitleText, Qt::ElideRight, textWidth()));
 }
 
 // The width the labels have: the window's, less the layout's margins.

@@ -79,7 +79,8 @@ int OutputWindow::messageRoom() const
     const QMargins margins = layout()->contentsMargins();
     int room = height() - margins.top() - margins.bottom() - kBarGap - progressBar->height();
     for (const QLabel *readout :
-         {static_cast<const QLabel *>(timerLabel), static_cast<const QLabel *>(clockLabel)}) {
+         {static_cast<const QLabel *>(timerLabel), static_cast<const QLabel *>(clockLabel),
+          static_cast<const QLabel *>(cueTitleLabel)}) {
         if (readout->isVisibleTo(this))
             room -= int(readout->font().pixelSize() * MessageLayout::kLineHeight);
     }

@@ -102,8 +102,9 @@ bool argumentFits(const QString &parameter, const QVariant &value)
 {
     const bool isText = value.typeId() == QMetaType::QString;
     const bool isNumber = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Double;
-    const bool wantsText =
-        parameter == QLatin1String("text") || parameter == QLatin1String("direction");
+    const bool wantsText = parameter == QLatin1String("text") ||
+                           parameter == QLatin1String("direction") ||
+                           parameter == QLatin1String("until");
     const bool wantsNumber =
         parameter == QLatin1String("seconds") || parameter == QLatin1String("index");
     return !((wantsText && !isText) || (wantsNumber && !isNumber) || (!isText && !isNumber));

@@ -27,7 +27,7 @@ namespace {
 // flood of them must not flood the terminal too.
 void ignoreError(int, const char *, const char *) {}
 
-// The five feedback messages, by address.
+// The feedback messages, by address.
 struct Outgoing
 {
     const char *path;
@@ -52,10 +52,22 @@ std::vector<Outgoing> feedbackMessages(const RemoteState &state, unsigned change
         [&](lo_message m) { lo_message_add_string(m, state.phase.toUtf8().constData()); });
     add(16, "/tessarin/message",
         [&](lo_message m) { lo_message_add_string(m, state.message.toUtf8().constData()); });
+    // Without a running order the cue title is empty and the offset 0.
+    add(32, "/tessarin/cue",
+        [&](lo_message m) { lo_message_add_string(m, state.cue.title.toUtf8().constData()); });
+    add(64, "/tessarin/offset", [&](lo_message m) { lo_message_add_int32(m, state.show.offset); });
     return out;
 }
 
-constexpr unsigned kAllFeedback = 31;
+constexpr unsigned kCueFeedback = 32 | 64;
+constexpr unsigned kAllFeedback = 31 | kCueFeedback;
+
+// The cue and the offset go out only while a running order is loaded, so a
+// desk that knows nothing of running orders hears what it always heard.
+unsigned allFeedbackFor(const RemoteState &state)
+{
+    return state.show.loaded ? kAllFeedback : kAllFeedback & ~kCueFeedback;
+}
 
 QByteArray serialise(const Outgoing &out)
 {
@@ -278,7 +290,8 @@ void OscEndpoint::handlePacket(char *data, int size)
 
 void OscEndpoint::replyState()
 {
-    const std::vector<Outgoing> messages = feedbackMessages(target->state(), kAllFeedback);
+    const RemoteState state = target->state();
+    const std::vector<Outgoing> messages = feedbackMessages(state, allFeedbackFor(state));
     for (const Outgoing &out : messages) {
         const QByteArray bytes = serialise(out);
         ::sendto(socketFd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT,
@@ -292,14 +305,17 @@ void OscEndpoint::sendFeedback()
     if (feedbackHost.isNull() || !isListening())
         return;
     const RemoteState state = target->state();
-    const Feedback now{state.text, state.seconds, state.running, state.phase, state.message};
-    unsigned changed = kAllFeedback;
+    const Feedback now{state.text,    state.seconds,   state.running,    state.phase,
+                       state.message, state.cue.title, state.show.offset};
+    unsigned changed = allFeedbackFor(state);
     if (lastFeedback) {
         changed = (now.time != lastFeedback->time ? 1u : 0u) |
                   (now.seconds != lastFeedback->seconds ? 2u : 0u) |
                   (now.running != lastFeedback->running ? 4u : 0u) |
                   (now.phase != lastFeedback->phase ? 8u : 0u) |
-                  (now.message != lastFeedback->message ? 16u : 0u);
+                  (now.message != lastFeedback->message ? 16u : 0u) |
+                  (now.cue != lastFeedback->cue ? 32u : 0u) |
+                  (now.offset != lastFeedback->offset ? 64u : 0u);
     }
     lastFeedback = now;
     if (changed == 0)

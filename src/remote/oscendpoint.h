@@ -86,6 +86,8 @@ private:
         bool running = false;
         QString phase;
         QString message;
+        QString cue;
+        int offset = 0;
     };
 
     void readPending();

@@ -3,6 +3,7 @@
 #include "remotestate.h"
 #include "remotetarget.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -80,6 +81,18 @@ std::optional<QString> textParam(const QVariantMap &params, const QString &name,
     return value.toString();
 }
 
+// A time of day as HH:MM or HH:MM:SS, two digits each; "7:30", "24:00" and
+// "19:30:60" are refused rather than guessed at.
+std::optional<QTime> timeOfDay(const QString &text)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([01][0-9]|2[0-3]):([0-5][0-9])(?::([0-5][0-9]))?")));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QTime(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
 struct Action
 {
     QString name;
@@ -118,6 +131,35 @@ Action integer(const QString &name, const QString &parameter, qint64 low, qint64
                       if (apply)
                           (t->*call)(*n);
                       return done();
+                  }};
+}
+
+Result runUntil(RemoteTarget *t, const QVariantMap &params, bool apply)
+{
+    Result error;
+    const std::optional<QString> text = textParam(params, QStringLiteral("until"), &error);
+    if (!text)
+        return error;
+    const std::optional<QTime> until = timeOfDay(*text);
+    if (!until)
+        return fail(QStringLiteral("until must be a time of day, HH:MM or HH:MM:SS"));
+    if (apply)
+        t->countDownFrom(RemoteActions::secondsUntil(t->currentDateTime(), *until));
+    return done();
+}
+
+// Set takes a duration or, with `until`, the time left to a time of day.
+Action setAction()
+{
+    const Action bySeconds = integer(QStringLiteral("set"), QStringLiteral("seconds"), 0, kIntMax,
+                                     &RemoteTarget::setDuration);
+    return Action{bySeconds.name, bySeconds.parameter,
+                  [bySeconds](RemoteTarget *t, const QVariantMap &params, bool apply) {
+                      if (!params.contains(QStringLiteral("until")))
+                          return bySeconds.run(t, params, apply);
+                      if (params.contains(bySeconds.parameter))
+                          return fail(QStringLiteral("set takes seconds or until, not both"));
+                      return runUntil(t, params, apply);
                   }};
 }
 
@@ -239,6 +281,43 @@ Result runCount(RemoteTarget *t, const QVariantMap &params, bool apply)
     return done();
 }
 
+// The cue actions need a running order; stepping past either end changes
+// nothing and says so (409: the request is fine, the show is not there).
+Result noRunningOrder()
+{
+    return fail(QStringLiteral("no running order is loaded"));
+}
+
+Result runCueStep(RemoteTarget *t, bool forward, bool apply)
+{
+    const int count = t->cueCount();
+    if (count == 0)
+        return noRunningOrder();
+    const int index = t->cueIndex();
+    if (forward && index >= count - 1)
+        return Result{Result::Conflict, QStringLiteral("already at the last cue")};
+    if (!forward && index <= 0)
+        return Result{Result::Conflict, QStringLiteral("already at the first cue")};
+    if (apply)
+        forward ? t->nextCue() : t->previousCue();
+    return done();
+}
+
+Result runCueGo(RemoteTarget *t, const QVariantMap &params, bool apply)
+{
+    Result error;
+    const int count = t->cueCount();
+    if (count == 0)
+        return noRunningOrder();
+    const std::optional<int> index =
+        integerParam(params, QStringLiteral("index"), 0, count - 1, &error);
+    if (!index)
+        return error;
+    if (apply)
+        t->goToCue(*index);
+    return done();
+}
+
 // "1" or "0" (text or number, or a JSON true or false), or "toggle".
 Result runBlackout(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
@@ -269,8 +348,7 @@ const std::vector<Action> &actions()
         simple(QStringLiteral("pause"), &RemoteTarget::pause),
         simple(QStringLiteral("toggle"), &RemoteTarget::toggle),
         simple(QStringLiteral("reset"), &RemoteTarget::reset),
-        integer(QStringLiteral("set"), QStringLiteral("seconds"), 0, kIntMax,
-                &RemoteTarget::setDuration),
+        setAction(),
         integer(QStringLiteral("add"), QStringLiteral("seconds"), kIntMin, kIntMax,
                 &RemoteTarget::addSeconds),
         Action{QStringLiteral("preset"), QStringLiteral("index"), runPreset},
@@ -292,6 +370,17 @@ const std::vector<Action> &actions()
                    return done();
                }},
         Action{QStringLiteral("count"), QStringLiteral("direction"), runCount},
+        // OSC has no named parameters: /tessarin/until s is `set` with `until`.
+        Action{QStringLiteral("until"), QStringLiteral("until"), runUntil},
+        Action{QStringLiteral("cue/next"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueStep(t, true, apply);
+               }},
+        Action{QStringLiteral("cue/previous"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueStep(t, false, apply);
+               }},
+        Action{QStringLiteral("cue/go"), QStringLiteral("index"), runCueGo},
         Action{QStringLiteral("blackout"), QStringLiteral("on"), runBlackout},
     };
     return table;
@@ -339,6 +428,23 @@ QStringList RemoteActions::names()
     for (const Action &action : actions())
         list.append(action.name);
     return list;
+}
+
+int RemoteActions::secondsUntil(const QDateTime &now, const QTime &until)
+{
+    // From the start of the current second, as the clock on the stage shows
+    // it: at 18:59:00.7 the show is a minute from 19:00.
+    const QDateTime from = now.addMSecs(-now.time().msec());
+    QDateTime at = from;
+    at.setTime(until);
+    // A time the change to summer time skips today (invalid) is tomorrow's.
+    if (!at.isValid() || at < from) {
+        at = from.addDays(1);
+        at.setTime(until);
+    }
+    // Days are not always 24 hours long: the zone's own arithmetic counts
+    // across a change to or from summer time.
+    return int(from.secsTo(at));
 }
 
 QString RemoteActions::parameterOf(const QString &action)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QDateTime;
+class QTime;
 class RemoteTarget;
 
 // The one table of remote actions that HTTP, WebSocket and OSC share. Each
@@ -15,7 +17,7 @@ class RemoteActions
 public:
     struct Result
     {
-        enum Status { Ok = 200, BadRequest = 400, NotFound = 404 };
+        enum Status { Ok = 200, BadRequest = 400, NotFound = 404, Conflict = 409 };
         Status status = Ok;
         QString error; // empty when status is Ok
 
@@ -38,6 +40,9 @@ public:
     static QString parameterOf(const QString &action);
     // The parameters an action takes one of, the usual one first.
     static QStringList parametersOf(const QString &action);
+    // Whole seconds from `now` to the next time the clock shows `until`
+    // (0 when it shows it now, in the same second), in `now`'s time zone.
+    static int secondsUntil(const QDateTime &now, const QTime &until);
 
 private:
     RemoteTarget *target;

@@ -99,6 +99,8 @@ Status statusOf(RemoteActions::Result::Status status)
         return Status::Ok;
     case RemoteActions::Result::NotFound:
         return Status::NotFound;
+    case RemoteActions::Result::Conflict:
+        return Status::Conflict;
     case RemoteActions::Result::BadRequest:
         break;
     }
@@ -204,13 +206,16 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         serveApi(request, path.mid(kApiPrefix.size()), socket);
         return true;
     }
-    const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background");
+    const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background") ||
+                        path == QLatin1String("/operator");
     if (!isFile) {
         answerError(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
     } else if (request.method() != Method::Get) {
         answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
     } else if (path == QLatin1String("/")) {
-        servePage(socket);
+        servePage(socket, QStringLiteral(":/web/index.html"));
+    } else if (path == QLatin1String("/operator")) {
+        servePage(socket, QStringLiteral(":/web/operator.html"));
     } else {
         serveBackground(socket);
     }
@@ -228,7 +233,10 @@ void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
                                 QTcpSocket *socket)
 {
-    const bool isState = action == QLatin1String("state");
+    // The two reads: the state, and the running order's cue list, which is
+    // too long for every state message.
+    const bool isShow = action == QLatin1String("show");
+    const bool isState = isShow || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
         answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
         return;
@@ -247,14 +255,14 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
             return;
         }
     }
-    answerJson(socket, target->state().toJson(), Status::Ok);
+    answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
 }
 
-void RemoteHttpServer::servePage(QTcpSocket *socket)
+void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)
 {
-    QFile page(QStringLiteral(":/web/index.html"));
+    QFile page(resource);
     if (!page.open(QIODevice::ReadOnly)) {
-        answerError(socket, Status::NotFound, QStringLiteral("the web view is not built in"));
+        answerError(socket, Status::NotFound, QStringLiteral("the page is not built in"));
         return;
     }
     reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);

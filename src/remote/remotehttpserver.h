@@ -24,6 +24,7 @@ class RemoteTarget;
 //   GET  /api/state              the state as JSON
 //   POST /api/<action>           runs an action, answers the new state
 //   GET  /, /background          the web view's page and background image
+//   GET  /operator               the operator's page for a phone or tablet
 //   GET  /ws (upgrade)           state on connect and on every change
 // Every answer, errors included, is JSON except the page and the image.
 class RemoteHttpServer final : public QAbstractHttpServer
@@ -80,7 +81,7 @@ private:
     Access checkAccess(const QHttpServerRequest &request);
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket);
-    void servePage(QTcpSocket *socket);
+    void servePage(QTcpSocket *socket, const QString &resource);
     void serveBackground(QTcpSocket *socket);
 
     void takeWebSockets();

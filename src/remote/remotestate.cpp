@@ -1,10 +1,47 @@
 #include "remotestate.h"
 
+#include <QJsonArray>
+
 #include <array>
 
 namespace {
 const std::array<QString, 3> kViewNames{QStringLiteral("timer"), QStringLiteral("clock"),
                                         QStringLiteral("both")};
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+QJsonValue cueJson(const RemoteState &state)
+{
+    if (!state.show.loaded)
+        return QJsonValue(QJsonValue::Null);
+    const RemoteState::Cue &cue = state.cue;
+    return QJsonObject{
+        {QStringLiteral("index"), cue.index},
+        {QStringLiteral("count"), cue.count},
+        {QStringLiteral("title"), cue.title},
+        {QStringLiteral("next"), textOrNull(cue.next)},
+        {QStringLiteral("plannedStart"), textOrNull(cue.plannedStart)},
+        {QStringLiteral("endsAt"), textOrNull(cue.endsAt)},
+    };
+}
+
+QJsonValue showJson(const RemoteState &state)
+{
+    const RemoteState::Show &show = state.show;
+    if (!show.loaded)
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("title"), show.title},
+        {QStringLiteral("offset"),
+         show.hasOffset ? QJsonValue(show.offset) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("plannedEnd"), textOrNull(show.plannedEnd)},
+        {QStringLiteral("expectedEnd"), textOrNull(show.expectedEnd)},
+        {QStringLiteral("revision"), show.revision},
+    };
+}
+
 } // namespace
 
 QJsonObject RemoteState::toJson() const
@@ -24,15 +61,21 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("clockShowSeconds"), look.clockShowSeconds},
         {QStringLiteral("background"), look.backgroundTag},
     };
-    return QJsonObject{
-        {QStringLiteral("seconds"), seconds},   {QStringLiteral("text"), text},
-        {QStringLiteral("running"), running},   {QStringLiteral("countUp"), countUp},
-        {QStringLiteral("overtime"), overtime}, {QStringLiteral("phase"), phase},
-        {QStringLiteral("duration"), duration}, {QStringLiteral("message"), message},
-        {QStringLiteral("view"), view},         {QStringLiteral("outputVisible"), outputVisible},
-        {QStringLiteral("clock"), clock},       {QStringLiteral("look"), lookJson},
+    QJsonArray presetsJson;
+    for (const int seconds : presets)
+        presetsJson.append(seconds);
+    QJsonObject object{
+        {QStringLiteral("seconds"), seconds},    {QStringLiteral("text"), text},
+        {QStringLiteral("running"), running},    {QStringLiteral("countUp"), countUp},
+        {QStringLiteral("overtime"), overtime},  {QStringLiteral("phase"), phase},
+        {QStringLiteral("duration"), duration},  {QStringLiteral("message"), message},
+        {QStringLiteral("view"), view},          {QStringLiteral("outputVisible"), outputVisible},
+        {QStringLiteral("clock"), clock},        {QStringLiteral("look"), lookJson},
+        {QStringLiteral("cue"), cueJson(*this)}, {QStringLiteral("show"), showJson(*this)},
         {QStringLiteral("blackout"), blackout},
     };
+    object.insert(QStringLiteral("presets"), presetsJson);
+    return object;
 }
 
 // The stage's rule: above the threshold normal, at zero and below critical.

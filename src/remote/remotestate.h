@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // One snapshot of what the show is doing, as every remote transport reports
@@ -22,6 +23,10 @@ struct RemoteState
     bool blackout = false; // the stage shows plain black
     QString clock;         // the output's clock text
 
+    // The control window's presets in seconds, in its order, for a remote
+    // to offer; bare numbers keep the state message small.
+    QList<int> presets;
+
     struct Look
     {
         QColor timerColor; // the colour the stage's time shows now
@@ -38,6 +43,29 @@ struct RemoteState
         bool clockShowSeconds = true;
         QString backgroundTag; // empty: no image; else changes when the image does
     } look;
+
+    // The running order's current cue; reported as null while none is loaded.
+    struct Cue
+    {
+        int index = -1; // from 0
+        int count = 0;
+        QString title;
+        QString next;         // the next cue's title, empty at the last
+        QString plannedStart; // "HH:MM:SS", empty when the show has no planned start
+        QString endsAt;       // "HH:MM:SS" for a cue that counts to a time of day
+    } cue;
+
+    // The running order as a whole; null while none is loaded.
+    struct Show
+    {
+        bool loaded = false;
+        QString title;
+        bool hasOffset = false; // only a show with a planned start has one
+        int offset = 0;         // seconds: positive behind the plan, negative ahead
+        QString plannedEnd;     // "HH:MM:SS" or empty
+        QString expectedEnd;    // "HH:MM:SS" or empty
+        int revision = 0;       // changes with the cue list: fetch /api/show again
+    } show;
 
     QJsonObject toJson() const;
 

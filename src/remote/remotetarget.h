@@ -1,8 +1,10 @@
 #pragma once
 
+#include "remoteshow.h"
 #include "remotestate.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 
 // What a remote transport may do to the show, and what it may read of it.
@@ -27,6 +29,9 @@ public:
         QByteArray mimeType;
     };
     virtual EncodedImage backgroundImage() const = 0;
+    // The wall clock a time of day is counted to from: the stage clock's
+    // time, local time with its time zone.
+    virtual QDateTime currentDateTime() const = 0;
 
     virtual void start() = 0;
     virtual void pause() = 0;
@@ -45,6 +50,17 @@ public:
     virtual void setOutputVisible(bool visible) = 0;
     virtual void setCountUp(bool up) = 0;
     virtual void setBlackout(bool on) = 0;
+    // Counts down from `seconds` as Set does, a count-up switched back to
+    // counting down first: the show counts to a time of day.
+    virtual void countDownFrom(int seconds) = 0;
+
+    // The running order: a count of 0 while none is loaded.
+    virtual RemoteShow show() const = 0;
+    virtual int cueCount() const = 0;
+    virtual int cueIndex() const = 0;
+    virtual void nextCue() = 0;
+    virtual void previousCue() = 0;
+    virtual void goToCue(int index) = 0;
 
 signals:
     // Something in state() may have changed. Implementations coalesce, so a

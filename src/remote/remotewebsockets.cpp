@@ -80,6 +80,14 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
         reply(QStringLiteral("missing parameter: action"));
         return;
     }
+    // "show" asks for the cue list, to this client alone.
+    if (action.toString() == QLatin1String("show")) {
+        const QJsonObject message{{QStringLiteral("type"), QStringLiteral("show")},
+                                  {QStringLiteral("show"), target->show().toJson()}};
+        socket->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        return;
+    }
     const RemoteActions::Result result = actions.run(action.toString(), params);
     if (!result.ok())
         reply(result.error);

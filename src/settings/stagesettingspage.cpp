@@ -57,6 +57,14 @@ StageSettingsPage::StageSettingsPage(const QWidget *control, QWidget *parent)
         new QCheckBox(QStringLiteral("Ask before quitting while the timer runs"), this);
     askBeforeQuitBox->setObjectName(QStringLiteral("askBeforeQuit"));
     layout->addWidget(askBeforeQuitBox);
+
+    layout->addWidget(makeDivider());
+    layout->addWidget(makeSectionLabel(QStringLiteral("Running order")));
+    showCueTitleBox = new QCheckBox(QStringLiteral("Show the cue title"), this);
+    showCueTitleBox->setObjectName(QStringLiteral("showCueTitle"));
+    showCueTitleBox->setToolTip(
+        QStringLiteral("The current cue's title above the time; its notes never show."));
+    layout->addWidget(showCueTitleBox);
     layout->addStretch();
 
     connect(screenBox, &QComboBox::currentIndexChanged, this,
@@ -90,12 +98,14 @@ void StageSettingsPage::load(const StageSettings &settings)
     remembered = settings;
     fillScreens(settings);
     askBeforeQuitBox->setChecked(settings.askBeforeQuit);
+    showCueTitleBox->setChecked(settings.showCueTitle);
     showSameScreenNote();
 }
 
 void StageSettingsPage::store(StageSettings &settings) const
 {
     settings.askBeforeQuit = askBeforeQuitBox->isChecked();
+    settings.showCueTitle = showCueTitleBox->isChecked();
     const QString data = screenBox->currentData().toString();
     if (screenBox->currentIndex() == kAutomatic) {
         StageScreens::choose(settings, nullptr);

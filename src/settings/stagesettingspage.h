@@ -32,6 +32,7 @@ private:
     QComboBox *screenBox = nullptr;
     QLabel *sameScreenNote = nullptr;
     QCheckBox *askBeforeQuitBox = nullptr;
+    QCheckBox *showCueTitleBox = nullptr;
     // A remembered screen that is not connected keeps its place in the list.
     StageSettings remembered;
 };

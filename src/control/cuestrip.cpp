@@ -1,0 +1,137 @@
+#include "cuestrip.h"
+
+#include "showcontroller.h"
+#include "showtime.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const char kStripStyle[] = "QFrame#cueStrip { background-color:#202a24; border:none; }"
+                           "QLabel { color:#e8e8e8; font-size:13px; background:transparent; }"
+                           "QLabel#cueStripOffset { font-weight:bold; }"
+                           "QPushButton { padding:0; min-height:22px; min-width:30px; }";
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+QString offsetText(int seconds)
+{
+    if (seconds == 0)
+        return QStringLiteral("on time");
+    return seconds > 0 ? QStringLiteral("%1 behind").arg(ShowTime::spanText(seconds))
+                       : QStringLiteral("%1 ahead").arg(ShowTime::spanText(seconds));
+}
+
+QLabel *plainLabel(const char *name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QLatin1String(name));
+    // Titles come from files: shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+CueStrip::CueStrip(ShowController *show, QWidget *parent)
+    : QFrame(parent)
+    , controller(show)
+{
+    setObjectName(QStringLiteral("cueStrip"));
+    setStyleSheet(QLatin1String(kStripStyle));
+    cuesLabel = plainLabel("cueStripText");
+    // However long the titles, the strip never widens the window.
+    cuesLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    offsetLabel = plainLabel("cueStripOffset");
+    previousBtn = new QPushButton(QStringLiteral("\u25C0"));
+    nextBtn = new QPushButton(QStringLiteral("\u25B6"));
+    previousBtn->setObjectName(QStringLiteral("cuePreviousBtn"));
+    nextBtn->setObjectName(QStringLiteral("cueNextBtn"));
+    previousBtn->setToolTip(tr("Previous cue"));
+    nextBtn->setToolTip(tr("Next cue"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 2, 2, 2);
+    row->addWidget(cuesLabel, 1);
+    row->addWidget(offsetLabel);
+    row->addWidget(previousBtn);
+    row->addWidget(nextBtn);
+
+    noticeTimer = new QTimer(this);
+    noticeTimer->setSingleShot(true);
+    noticeTimer->setInterval(3000);
+    connect(noticeTimer, &QTimer::timeout, this, &CueStrip::refresh);
+    connect(previousBtn, &QPushButton::clicked, show, &ShowController::previous);
+    connect(nextBtn, &QPushButton::clicked, show, &ShowController::next);
+    connect(show, &ShowController::changed, this, &CueStrip::refresh);
+    refresh();
+}
+
+QString CueStrip::cuesTextFor(const ShowController &show)
+{
+    const RunningOrder &order = show.order();
+    const Cue *cue = order.currentCue();
+    const QString dash = QStringLiteral("\u2014");
+    const QString next =
+        order.isValidIndex(order.current + 1) ? order.cues.at(order.current + 1).title : dash;
+    return QStringLiteral("NOW %1").arg(cue ? cue->title : dash) + kDot +
+           QStringLiteral("NEXT %1").arg(next);
+}
+
+QString CueStrip::offsetTextFor(const ShowController &show)
+{
+    const RunningOrder &order = show.order();
+    if (!order.currentCue())
+        return QString();
+    if (const std::optional<int> offset = show.forecast().offset)
+        return offsetText(*offset);
+    // Without a planned start only the cue's own overrun means anything.
+    if (const std::optional<int> over = show.overUnder(order.current); over && *over > 0)
+        return QStringLiteral("%1 over").arg(ShowTime::spanText(*over));
+    return QString();
+}
+
+QString CueStrip::text() const
+{
+    return shownText;
+}
+
+void CueStrip::showNotice(const QString &text)
+{
+    cuesText = text;
+    shownText = text;
+    offsetLabel->clear();
+    fitCues();
+    noticeTimer->start();
+}
+
+void CueStrip::refresh()
+{
+    if (noticeTimer->isActive())
+        return;
+    const QString offset = offsetTextFor(*controller);
+    const QString cues = cuesTextFor(*controller);
+    const QString offsetShown = offset.isEmpty() ? QString() : kDot.trimmed() + u' ' + offset;
+    if (cues == cuesText && offsetLabel->text() == offsetShown)
+        return;
+    cuesText = cues;
+    shownText = offset.isEmpty() ? cues : cues + kDot + offset;
+    offsetLabel->setText(offsetShown);
+    setToolTip(shownText);
+    fitCues();
+}
+
+void CueStrip::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitCues();
+}
+
+void CueStrip::fitCues()
+{
+    cuesLabel->setText(
+        cuesLabel->fontMetrics().elidedText(cuesText, Qt::ElideRight, cuesLabel->width()));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class ControlWindow;
+class CueStrip;
+class RunningOrderWindow;
+class ShowController;
+
+// The running order at the control window: the controller that runs it on
+// the window's own Set operation, the Running Order window, the strip
+// under the title row while a running order is loaded, the right-click menu
+// and the show files (open, save, import, the last one reopened at start).
+class ShowDesk final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShowDesk(ControlWindow *window);
+    ~ShowDesk() override;
+
+    ShowController *controller() const { return show; }
+    CueStrip *strip() const { return cueStrip; }
+    // Made on first use.
+    RunningOrderWindow *orderWindow();
+    void openOrderWindow();
+
+    // Each reports a failure in a message box that does not block the show
+    // and keeps it in lastError(); true when it worked.
+    bool openFile(const QString &path);
+    bool saveFile(const QString &path);
+    bool importCsv(const QString &path);
+    void closeShow();
+    // Asks to save a plan with unsaved edits: false when the operator
+    // cancels, and whatever was to happen must not.
+    bool confirmDiscard();
+    QString lastError() const { return error; }
+
+    // A show file named on the command line, else the last one opened.
+    void openAtStart(const QStringList &arguments);
+
+    static QString lastFileKey();
+
+    // The current cue's title on the stage when the Stage tab asks for it.
+    void showCueOnStage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void onLoadedChanged(bool loaded);
+    void askAndClose();
+    void onTick();
+    void showMenu(const QPoint &pos);
+    void chooseAndOpen();
+    void save();
+    void chooseAndSaveAs();
+    void chooseAndImport();
+    void report(const QString &text);
+    void rememberFile(const QString &path);
+
+    ControlWindow *window;
+    ShowController *show = nullptr;
+    CueStrip *cueStrip = nullptr;
+    QPointer<RunningOrderWindow> orderView;
+    QString error;
+};

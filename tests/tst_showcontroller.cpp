@@ -1,0 +1,260 @@
+#include "showcontroller.h"
+#include "showtime.h"
+#include "testsupportcore.h"
+#include "timerengine.h"
+
+// Moving through a running order on a real engine, with the clock set by
+// the test: what the timer is set to, when it starts, what is recorded.
+class TestShowController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void goSetsTimer_data();
+    void goSetsTimer();
+    void stepsStopAtTheEnds();
+    void startRecordsAndPushes();
+    void endTimeCountsFromStart();
+    void nextAtZero_data();
+    void nextAtZero();
+    void editingKeepsCurrent_data();
+    void editingKeepsCurrent();
+
+private:
+    void expire() { QMetaObject::invokeMethod(engine, "onTimeout"); }
+    void setNow(const QString &time)
+    {
+        now = QDateTime(QDate(2026, 5, 1), *ShowTime::parseTimeOfDay(time));
+    }
+
+    TimerEngine *engine = nullptr;
+    ShowController *show = nullptr;
+    QDateTime now;
+    QStringList calls; // what reached the timer and the stage
+};
+
+namespace {
+
+RunningOrder sample()
+{
+    RunningOrder order;
+    order.title = QStringLiteral("Gala");
+    order.plannedStart = QTime(19, 0);
+    for (const auto &[title, seconds] :
+         {std::pair{"Doors", 600}, std::pair{"Welcome", 300}, std::pair{"Keynote", 1800}}) {
+        Cue cue;
+        cue.title = QString::fromLatin1(title);
+        cue.duration = seconds;
+        order.cues.append(cue);
+    }
+    return order;
+}
+
+} // namespace
+
+void TestShowController::init()
+{
+    engine = new TimerEngine(this);
+    show = new ShowController(engine, this);
+    setNow(QStringLiteral("19:00"));
+    calls.clear();
+    show->setClock([this] { return now; });
+    show->setTimerSetter([this](int s) {
+        calls << QStringLiteral("set %1").arg(s);
+        engine->setDuration(s);
+    });
+    show->setMessagePusher([this](const QString &t) { calls << QStringLiteral("message ") + t; });
+    show->load(sample(), QStringLiteral("gala.tessarin"));
+}
+
+void TestShowController::cleanup()
+{
+    delete show;
+    delete engine;
+}
+
+void TestShowController::goSetsTimer_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("seconds");
+
+    QTest::newRow("stopped stays stopped") << false << 1 << 300;
+    QTest::newRow("running goes on running") << true << 2 << 1800;
+    QTest::newRow("back to the first") << true << 0 << 600;
+}
+
+void TestShowController::goSetsTimer()
+{
+    QFETCH(bool, running);
+    QFETCH(int, index);
+    QFETCH(int, seconds);
+
+    if (running)
+        engine->start();
+    QSignalSpy current(show, &ShowController::currentChanged);
+    QVERIFY(show->go(index));
+    QCOMPARE(calls.first(), QStringLiteral("set %1").arg(seconds));
+    QCOMPARE(engine->remaining(), seconds);
+    QCOMPARE(engine->duration(), seconds);
+    QCOMPARE(engine->isRunning(), running);
+    QCOMPARE(show->order().current, index);
+    QCOMPARE(current.size(), 1);
+    QCOMPARE(show->order().cues.at(index).started(), running);
+    QVERIFY(!show->go(3));
+    QVERIFY(!show->go(-1));
+    QCOMPARE(show->order().current, index);
+}
+
+void TestShowController::stepsStopAtTheEnds()
+{
+    QSignalSpy notices(show, &ShowController::notice);
+    QVERIFY(!show->previous());
+    QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("This is the first cue."));
+    QVERIFY(show->next());
+    QVERIFY(show->next());
+    const int revision = show->revision();
+    calls.clear();
+    QVERIFY(!show->next());
+    QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("This is the last cue."));
+    // Nothing else happened: the timer and the list are as they were.
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(show->revision(), revision);
+    QCOMPARE(show->order().current, 2);
+    QVERIFY(show->previous());
+    QCOMPARE(show->order().current, 1);
+    QVERIFY(show->restart());
+    QCOMPARE(calls, (QStringList{"set 300", "set 300"}));
+}
+
+void TestShowController::startRecordsAndPushes()
+{
+    RunningOrder order = sample();
+    order.cues[1].message = QStringLiteral("Welcome, everyone");
+    show->load(order);
+    show->go(0);
+    setNow(QStringLiteral("19:01"));
+    engine->start();
+    QCOMPARE(show->order().cues.at(0).actualStart,
+             std::optional<qint64>(ShowTime::localSeconds(now)));
+    setNow(QStringLiteral("19:12"));
+    calls.clear();
+    show->next(); // running: the next cue starts at once
+    QCOMPARE(show->order().cues.at(0).actualEnd,
+             std::optional<qint64>(ShowTime::localSeconds(now)));
+    QCOMPARE(calls, (QStringList{"set 300", "message Welcome, everyone"}));
+    QCOMPARE(*show->overUnder(0), 60);
+    // A pause and a start again are the same run: no second message.
+    engine->pause();
+    engine->start();
+    QCOMPARE(calls.size(), 2);
+    // Going to a cue while stopped sets it; it starts with the timer.
+    engine->pause();
+    show->go(2);
+    QVERIFY(!show->order().cues.at(2).started());
+    engine->start();
+    QVERIFY(show->order().cues.at(2).started());
+}
+
+void TestShowController::endTimeCountsFromStart()
+{
+    RunningOrder order = sample();
+    order.cues[1].endsAt = QTime(19, 30);
+    show->load(order);
+    setNow(QStringLiteral("19:20"));
+    show->go(1);
+    QCOMPARE(engine->remaining(), 600);
+    // Past its time: straight into overtime, as any countdown.
+    setNow(QStringLiteral("19:35"));
+    show->go(1);
+    QCOMPARE(engine->remaining(), -300);
+    // Set at 19:20 and started at 19:25, it still ends at 19:30.
+    setNow(QStringLiteral("19:20"));
+    show->go(1);
+    setNow(QStringLiteral("19:25"));
+    engine->start();
+    QTRY_COMPARE(engine->remaining(), 300);
+    QVERIFY(engine->isRunning());
+}
+
+void TestShowController::nextAtZero_data()
+{
+    QTest::addColumn<bool>("startNext");
+    QTest::addColumn<bool>("overtime");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("stop: overtime goes on") << false << true << 0 << true;
+    QTest::newRow("stop: the timer stops at zero") << false << false << 0 << false;
+    QTest::newRow("next: starts the next cue") << true << true << 1 << true;
+    QTest::newRow("next: also when zero stops the timer") << true << false << 1 << true;
+}
+
+void TestShowController::nextAtZero()
+{
+    QFETCH(bool, startNext);
+    QFETCH(bool, overtime);
+    QFETCH(int, current);
+    QFETCH(bool, running);
+
+    RunningOrder order = sample();
+    order.cues[0].duration = 2;
+    order.cues[0].onEnd = startNext ? Cue::OnEnd::Next : Cue::OnEnd::Stop;
+    show->load(order);
+    engine->setOvertimeEnabled(overtime);
+    show->go(0);
+    engine->start();
+    expire();
+    expire();
+    QCOMPARE(engine->remaining(), startNext ? 2 - 2 : 0);
+    QTRY_COMPARE(show->order().current, current);
+    QCOMPARE(engine->isRunning(), running);
+    if (startNext) {
+        QCOMPARE(engine->remaining(), 300);
+        QVERIFY(show->order().cues.at(0).ended());
+        QVERIFY(show->order().cues.at(1).started());
+    }
+}
+
+void TestShowController::editingKeepsCurrent_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("current"); // after the edit; it was 1 ("Welcome")
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("insert before") << "insert 0" << 2 << "Welcome";
+    QTest::newRow("insert after") << "insert 2" << 1 << "Welcome";
+    QTest::newRow("remove before") << "remove 0" << 0 << "Welcome";
+    QTest::newRow("remove the current") << "remove 1" << 1 << "Keynote";
+    QTest::newRow("move the current down") << "move 1 2" << 2 << "Welcome";
+    QTest::newRow("move one over it") << "move 0 2" << 0 << "Welcome";
+    QTest::newRow("move one under it") << "move 2 0" << 2 << "Welcome";
+}
+
+void TestShowController::editingKeepsCurrent()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, current);
+    QFETCH(QString, title);
+
+    show->go(1);
+    calls.clear();
+    QVERIFY(!show->isModified()); // going to cues is no edit
+    const QStringList words = edit.split(u' ');
+    const int a = words.at(1).toInt();
+    if (words.at(0) == QLatin1String("insert"))
+        show->insertCue(a, Cue());
+    else if (words.at(0) == QLatin1String("remove"))
+        show->removeCue(a);
+    else
+        show->moveCue(a, words.at(2).toInt());
+    QCOMPARE(show->order().current, current);
+    QCOMPARE(show->order().currentCue()->title, title);
+    QVERIFY(calls.isEmpty()); // editing never touches the timer
+    QVERIFY(show->isModified());
+}
+
+TESSARIN_CORE_TEST_MAIN(TestShowController)
+#include "tst_showcontroller.moc"
