@@ -127,7 +127,10 @@ void TestSettingsHook::newDefaultDurationLeavesRunningCountdown()
     for (const QSpinBox *spin : spins)
         fields << spin->text();
     QCOMPARE(fields, QStringList({"10 min", "0 sec"}));
-    QCOMPARE(f.named<QLabel>("timerPreview")->text(), ControlWindow::formatTime(remaining));
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(),
+             QStringLiteral("%1:%2")
+                 .arg(remaining / 60, 2, 10, QLatin1Char('0'))
+                 .arg(remaining % 60, 2, 10, QLatin1Char('0')));
 }
 
 void TestSettingsHook::overtimeOffStopsAtNextExpiry()
