@@ -29,7 +29,8 @@ public:
     void selectPreset(int i) override { record(QStringLiteral("preset %1").arg(i)); }
     void pushMessage(const QString &t) override { record(QStringLiteral("message ") + t); }
     void clearMessage() override { record(QStringLiteral("message/clear")); }
-    int readyMessageCount() const override { return readyMessages; }
+    int readyMessageCount() const override { return int(readyTexts.size()); }
+    QStringList readyMessages() const override { return readyTexts; }
     void pushReadyMessage(int i) override { record(QStringLiteral("message/ready %1").arg(i)); }
     void flashMessage() override { record(QStringLiteral("message/flash")); }
     void setViewMode(int m) override { record(QStringLiteral("view %1").arg(m)); }
@@ -70,7 +71,8 @@ public:
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
     RemoteShow cueList;
-    int readyMessages = 3;
+    QStringList readyTexts{QStringLiteral("Five minutes"), QStringLiteral("Wrap up"),
+                           QStringLiteral("Break")};
     EncodedImage image;
     mutable int imageRequests = 0;
 

@@ -5,11 +5,13 @@ Starts webviewhost (the program's objects and its remote service on
 127.0.0.1) and headless Chromium at a phone's size, taps the page's buttons
 with mouse events at their place on the screen, as a finger would, and
 checks what the program does: START starts its countdown, +1 min, a preset,
-Push and Clear, the view, counting to a time of day, the running order
-hidden while the program has none, the page's "Reconnecting…" while
+Push and Clear, the view, Blackout, counting to a time of day, the running
+order hidden while the program has none, the page's "Reconnecting…" while
 the program is gone, and the wrong key. The host loads the running order
 as opening a show file does; Next, Previous and a tap on a cue change the
-program's current cue and set its timer to the cue's minute.
+program's current cue and set its timer to the cue's minute. Ready-made
+messages kept in the store show once the program that read them is back,
+and a tap on one puts its text on the stage.
 
 Usage: operatorcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
@@ -29,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webviewcheck import Browser, Failure, Host, TIMEOUT, check, free_port, wait_until  # noqa: E402
 
 PHONE = (390, 844)
+READY = ["Five minutes left", "Wrap up, please", "<b>Mic</b> & stand"]
 
 # What the page shows, read from its elements.
 SHOWN = """(() => {
@@ -53,7 +56,14 @@ SHOWN = """(() => {
                   .findIndex((b) => b.getAttribute('aria-pressed') === 'true'),
     nextEnabled: !document.getElementById('cue-next-button').disabled,
     previousEnabled: !document.getElementById('cue-previous').disabled,
-    markup: document.querySelectorAll('#on-stage *').length,
+    markup: document.querySelectorAll('#on-stage *, #ready-messages button *').length,
+    blackout: document.getElementById('blackout').getAttribute('aria-pressed') === 'true',
+    blackoutWord: text('blackout-word'),
+    blackoutBadge: shown('blackout-badge'),
+    readyShown: shown('ready-messages'),
+    ready: [...document.querySelectorAll('#ready-messages button')].map((b) => b.textContent),
+    readyMarked: [...document.querySelectorAll('#ready-messages button')]
+                   .findIndex((b) => b.getAttribute('aria-pressed') === 'true'),
   };
 })()"""
 
@@ -156,6 +166,10 @@ class Run:
         check(now["presets"] == ["5 min", "10 min", "15 min", "30 min"],
               "the page lists other presets than the program: %s" % now["presets"])
         check(not now["runningOrder"], "a running order shows while the program has none")
+        check(not now["readyShown"] and now["ready"] == [],
+              "ready-made messages show while the program has none: %s" % now["ready"])
+        check(not now["blackout"] and now["blackoutWord"] == "OFF",
+              "Blackout is marked while the stage is lit: %s" % now)
         self.shot("operator-phone")
         self.tap("#start")
         self.wait_program("a tap on START starts the countdown", running=True)
@@ -211,6 +225,22 @@ class Run:
         self.tap("#push")
         self.wait_shown("an empty message is not sent", notice="Type a message first")
 
+    def check_blackout(self):
+        self.tap("#blackout")
+        self.wait_program("a tap on Blackout blacks the stage out", blackout=True)
+        self.wait_shown("the Blackout button is lit", blackout=True, blackoutWord="ON",
+                        blackoutBadge=True)
+        self.shot("operator-blackout")
+        self.tap("#blackout")
+        self.wait_program("a second tap lifts it", blackout=False)
+        self.wait_shown("the Blackout button goes out", blackout=False, blackoutWord="OFF",
+                        blackoutBadge=False)
+        # A blackout from elsewhere (the desk, a controller) shows too.
+        self.host.run("blackout", on=1)
+        self.wait_shown("the page follows the program's blackout", blackout=True)
+        self.host.run("blackout", on=0)
+        self.wait_shown("and its end", blackout=False)
+
     def cue_index(self):
         cue = self.program()["cue"]
         return cue["index"] if cue else None
@@ -251,6 +281,8 @@ class Run:
         self.wait_shown("the running order goes with the show", runningOrder=False)
 
     def check_reconnecting(self):
+        # Kept for the next start, as OK on the Messages tab keeps them.
+        self.host.run("ready", texts=READY)
         check(self.host.quit() == 0, "the program did not end cleanly")
         self.wait_shown("the page notices the program is gone", offline=True,
                         status="Reconnecting…")
@@ -258,6 +290,22 @@ class Run:
         self.start_host()
         self.wait_shown("the page is back with the new program's state", offline=False,
                         time="05:00")
+
+    def check_ready_messages(self):
+        now = self.wait_shown("the new program's ready-made messages show", readyShown=True,
+                              ready=READY)
+        check(now["markup"] == 0, "a ready-made message became markup on the page")
+        check(now["readyMarked"] == -1, "a ready-made message is marked with none on stage")
+        self.tap("#ready-messages button:nth-child(2)")
+        self.wait_program("a tap on a ready-made message puts it on the stage", message=READY[1])
+        self.wait_shown("the page marks it as on stage", readyMarked=1,
+                        onStage="On stage: " + READY[1])
+        self.tap("#ready-messages button:nth-child(3)")
+        self.wait_program("another one replaces it", message=READY[2])
+        self.wait_shown("as text", readyMarked=2, onStage="On stage: " + READY[2])
+        self.tap("#clear")
+        self.wait_program("Clear takes it away", message="")
+        self.wait_shown("no ready-made message is marked", readyMarked=-1)
 
     def check_wrong_key(self):
         old_key = self.host.key
@@ -282,7 +330,8 @@ class Run:
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
             for step in (self.check_start_and_pause, self.check_time_and_presets,
                          self.check_until, self.check_message_and_view,
-                         self.check_running_order, self.check_reconnecting,
+                         self.check_blackout, self.check_running_order,
+                         self.check_reconnecting, self.check_ready_messages,
                          self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)

@@ -296,7 +296,7 @@ void TestRemoteActions::cueActions()
 void TestRemoteActions::noReadyMessagesChangesNothing()
 {
     FakeRemoteTarget target;
-    target.readyMessages = 0;
+    target.readyTexts.clear();
     const RemoteActions::Result result =
         RemoteActions(&target).run(QStringLiteral("message"), {{QStringLiteral("index"), 0}});
     QCOMPARE(result.error, QStringLiteral("there are no ready-made messages"));

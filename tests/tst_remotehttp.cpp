@@ -30,6 +30,8 @@ private slots:
     void actionReachesTarget();
     void stateAnswersAsJson();
     void showAnswersCueList();
+    void messagesAnswerTheList_data();
+    void messagesAnswerTheList();
     void cueActionsOverHttp();
     void badRequestChangesNothing_data();
     void badRequestChangesNothing();
@@ -237,6 +239,36 @@ void TestRemoteHttp::showAnswersCueList()
     QVERIFY(target->calls.isEmpty());
 }
 
+// GET /api/messages lists the ready-made messages for the operator page,
+// which the state does not carry.
+void TestRemoteHttp::messagesAnswerTheList_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("three") << QStringList{"Five minutes", "Wrap up", "Break"};
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("markup and accents stay text")
+        << QStringList{QStringLiteral("<b>Caf\u00e9</b> & \"more\""), QString(500, u'x')};
+}
+
+void TestRemoteHttp::messagesAnswerTheList()
+{
+    QFETCH(QStringList, texts);
+    target->readyTexts = texts;
+
+    const HttpReply reply = client->send("GET", "/api/messages");
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QByteArray("application/json"));
+    QCOMPARE(reply.json(),
+             (QJsonObject{{QStringLiteral("messages"), QJsonArray::fromStringList(texts)}}));
+    const HttpReply byQuery =
+        client->send("GET", "/api/messages", QString(), QByteArray(), RemoteClient::Auth::Query);
+    QCOMPARE(byQuery.status, 200);
+    QCOMPARE(byQuery.json(), reply.json());
+    QVERIFY(!client->send("GET", "/api/state").json().contains("messages"));
+    QVERIFY(target->calls.isEmpty());
+}
+
 void TestRemoteHttp::cueActionsOverHttp()
 {
     target->cues = 3;
@@ -283,6 +315,12 @@ void TestRemoteHttp::badRequestChangesNothing_data()
                                   << "" << noBody << bearer << 404 << "/nothing";
     QTest::newRow("unknown action") << QByteArray("POST") << "/api/explode"
                                     << "" << noBody << bearer << 404 << "explode";
+    QTest::newRow("no key for the ready-made messages") << QByteArray("GET") << "/api/messages"
+                                                        << "" << noBody << none << 401 << "key";
+    QTest::newRow("wrong key for the ready-made messages") << QByteArray("GET") << "/api/messages"
+                                                           << "" << noBody << wrong << 401 << "key";
+    QTest::newRow("ready-made messages by POST") << QByteArray("POST") << "/api/messages"
+                                                 << "" << noBody << bearer << 405 << "GET";
     QTest::newRow("action by GET") << QByteArray("GET") << "/api/start"
                                    << "" << noBody << bearer << 405 << "POST";
     QTest::newRow("state by POST") << QByteArray("POST") << "/api/state"

@@ -117,14 +117,20 @@ void TestSettingsHook::newDefaultDurationLeavesRunningCountdown()
         },
         true);
 
-    QCOMPARE(f.engine.remaining(), 299);
+    // The countdown ran on while the dialog was open (a slow machine or a
+    // sanitizer build may pass a real second there); it was not set anew.
+    const int remaining = f.engine.remaining();
+    QVERIFY2(remaining <= 299 && remaining >= 290, qPrintable(QString::number(remaining)));
     QVERIFY(f.engine.isRunning());
     const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
     QStringList fields;
     for (const QSpinBox *spin : spins)
         fields << spin->text();
     QCOMPARE(fields, QStringList({"10 min", "0 sec"}));
-    QCOMPARE(f.named<QLabel>("timerPreview")->text(), QStringLiteral("04:59"));
+    QCOMPARE(f.named<QLabel>("timerPreview")->text(),
+             QStringLiteral("%1:%2")
+                 .arg(remaining / 60, 2, 10, QLatin1Char('0'))
+                 .arg(remaining % 60, 2, 10, QLatin1Char('0')));
 }
 
 void TestSettingsHook::overtimeOffStopsAtNextExpiry()

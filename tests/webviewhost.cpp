@@ -8,8 +8,10 @@
 // output window that size and answers "lines N px P", the lines and size
 // of its message; {"action":"cues","title":"…","titles":["…",…]} loads
 // a running order, as opening a show file does, of one-minute cues or as
-// long as "seconds":[…] says ([] closes it); {"action":"quit"} ends as
-// closing the program does.
+// long as "seconds":[…] says ([] closes it); {"action":"ready",
+// "texts":["…",…]} keeps ready-made messages in the store, as OK on the
+// Messages tab does, for the program to read at its next start;
+// {"action":"quit"} ends as closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
 // Usage: webviewhost PORT [new-key]. The store keeps the key from run to
 // run; "new-key" replaces it first, as the operator making a new key does.
@@ -19,6 +21,7 @@
 #include "controlwindow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
+#include "readymessages.h"
 #include "remoteactions.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
@@ -105,6 +108,12 @@ struct Host
         }
         if (action == QLatin1String("stage"))
             return stageLines(params);
+        if (action == QLatin1String("ready")) {
+            ReadyMessages ready;
+            ready.texts = params.value(QStringLiteral("texts")).toStringList();
+            return ready.save() ? QStringLiteral("ok")
+                                : QStringLiteral("error the store did not take them");
+        }
         if (action == QLatin1String("cues")) {
             const QStringList titles = params.value(QStringLiteral("titles")).toStringList();
             if (titles.isEmpty()) {

@@ -184,6 +184,11 @@ int ControlRemote::readyMessageCount() const
     return int(window->readyMessages.texts.size());
 }
 
+QStringList ControlRemote::readyMessages() const
+{
+    return window->readyMessages.texts;
+}
+
 void ControlRemote::pushReadyMessage(int index)
 {
     window->pushReadyMessage(index, false);

@@ -33,6 +33,7 @@ public:
     void pushMessage(const QString &text) override;
     void clearMessage() override;
     int readyMessageCount() const override;
+    QStringList readyMessages() const override;
     void pushReadyMessage(int index) override;
     void flashMessage() override;
     void setViewMode(int mode) override;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -233,10 +234,11 @@ void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
                                 QTcpSocket *socket)
 {
-    // The two reads: the state, and the running order's cue list, which is
-    // too long for every state message.
+    // The reads: the state, and two lists too long for every state message,
+    // the running order's cues and the ready-made messages.
     const bool isShow = action == QLatin1String("show");
-    const bool isState = isShow || action == QLatin1String("state");
+    const bool isMessages = action == QLatin1String("messages");
+    const bool isState = isShow || isMessages || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
         answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
         return;
@@ -254,6 +256,13 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
             answerError(socket, statusOf(result.status), result.error);
             return;
         }
+    }
+    if (isMessages) {
+        answerJson(socket,
+                   QJsonObject{{QStringLiteral("messages"),
+                                QJsonArray::fromStringList(target->readyMessages())}},
+                   Status::Ok);
+        return;
     }
     answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
 }

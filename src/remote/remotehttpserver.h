@@ -22,6 +22,8 @@ class RemoteTarget;
 // item), loopback included: a page in the operator's own browser must not
 // drive the show. Routes:
 //   GET  /api/state              the state as JSON
+//   GET  /api/show               the running order's cue list
+//   GET  /api/messages           the ready-made messages' texts
 //   POST /api/<action>           runs an action, answers the new state
 //   GET  /, /background          the web view's page and background image
 //   GET  /operator               the operator's page for a phone or tablet

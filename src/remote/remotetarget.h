@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 
 // What a remote transport may do to the show, and what it may read of it.
 // Start-up wires one implementation to the control window's own operations,
@@ -43,6 +44,8 @@ public:
     virtual void pushMessage(const QString &text) = 0;
     virtual void clearMessage() = 0;
     virtual int readyMessageCount() const = 0;
+    // The ready-made messages' texts, in their order, for a remote to list.
+    virtual QStringList readyMessages() const = 0;
     virtual void pushReadyMessage(int index) = 0;
     // Flashes the message on stage; without one nothing happens.
     virtual void flashMessage() = 0;
