@@ -65,7 +65,9 @@ void measure(QApplication &app, int seconds, const std::function<void()> &startC
             printLine(QStringLiteral("cpu %1 wall %2")
                           .arg(processCpuMs() - cpuStart)
                           .arg(wall->elapsed()));
-            app.quit();
+            // exit(), not quit(): quit() closes the windows, and the control
+            // window asks before quitting while its countdown runs.
+            app.exit(0);
         });
     });
 }

@@ -311,7 +311,8 @@ int runCpuChild(QApplication &app, int seconds, int feedbackPort)
         show.engine.start();
         QTimer::singleShot(seconds * 1000, &app, [&app, cpuStart] {
             printLine(QStringLiteral("cpu %1").arg(processCpuMs() - cpuStart));
-            app.quit();
+            app.exit(0); // quit() would ask the running show's window first
+
         });
     });
     return app.exec();
