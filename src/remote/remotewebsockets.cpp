@@ -159,8 +159,11 @@ bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
     qint64 unsent = unsentBytes(socket);
 #ifdef Q_OS_LINUX
     // What the kernel still holds for a peer that does not read counts too.
+    // Asked only of a client that is behind already: while the kernel takes
+    // every frame, nothing waits in the socket's own buffer, and a tick to
+    // clients that keep up costs no extra call.
     int queued = 0;
-    if (client.transport &&
+    if (unsent > 0 && client.transport &&
         ::ioctl(int(client.transport->socketDescriptor()), SIOCOUTQ, &queued) == 0)
         unsent += queued;
 #endif
