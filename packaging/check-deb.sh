@@ -59,6 +59,7 @@ expect_file() {
     grep -qx -- "$1" <<<"$files" || problem "package lacks $1"
 }
 expect_file ./usr/bin/tessarin
+expect_file ./usr/lib/tessarin/libtessarin_sound.so
 expect_file "./usr/share/applications/$app_id.desktop"
 expect_file "./usr/share/metainfo/$app_id.metainfo.xml"
 expect_file "./usr/share/mime/packages/$app_id.xml"

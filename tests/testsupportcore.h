@@ -33,6 +33,14 @@ inline void clearStore()
     store().sync();
 }
 
+// Whether a shared object whose file name contains `name` is mapped into
+// this process.
+inline bool isMapped(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 } // namespace TestSupport
 
 // A test main without a display: its own empty settings store and a

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QProgressBar>
@@ -102,7 +101,7 @@ struct PlayCounter
         QCoreApplication::processEvents();
         int n = 0;
         for (const QList<QVariant> &args : std::as_const(spy))
-            n += args.at(0).value<QMediaPlayer::PlaybackState>() == QMediaPlayer::PlayingState;
+            n += args.at(0).value<CueSound::State>() == CueSound::State::Playing;
         return n;
     }
     QSignalSpy spy;
@@ -622,10 +621,10 @@ void TestControlBehaviour::cueLoadedAhead()
         expire(f.engine);
     QCOMPARE(f.engine.remaining(), remaining);
 
-    const auto *player = f.control->findChild<QMediaPlayer *>();
-    QCOMPARE(player != nullptr, loaded);
-    if (player)
-        QCOMPARE(player->source(), QUrl::fromLocalFile(wav));
+    const QUrl held = f.control->findChild<CuePlayer *>()->loadedSource();
+    QCOMPARE(!held.isEmpty(), loaded);
+    if (loaded)
+        QCOMPARE(held, QUrl::fromLocalFile(wav));
 }
 
 void TestControlBehaviour::soundPathThatBlocks_data()

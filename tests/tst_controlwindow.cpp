@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -256,8 +255,9 @@ void TestControlWindow::soundRow()
     QCOMPARE(player->source().isEmpty(), path.isEmpty());
     if (!path.isEmpty())
         QCOMPARE(player->source(), QUrl::fromLocalFile(path));
-    // No media player and no audio device until the cue first plays.
-    QVERIFY(!f.control->findChild<QMediaPlayer *>());
+    // No sound, no media stack and no audio device until the cue is armed.
+    QVERIFY(player->loadedSource().isEmpty());
+    QVERIFY(!TestSupport::isMapped("libQt6Multimedia"));
 }
 
 void TestControlWindow::initialLabelShowsEngineValue()

@@ -12,7 +12,6 @@
 #include <QColorDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QSpinBox>
 
 using namespace SettingsDialogProbe;
@@ -245,7 +244,7 @@ void TestSettingsHook::redrawAtZeroDoesNotReplayCue()
     auto plays = [&states] {
         QCoreApplication::processEvents();
         return std::count_if(states.cbegin(), states.cend(), [](const QList<QVariant> &args) {
-            return args.at(0).value<QMediaPlayer::PlaybackState>() == QMediaPlayer::PlayingState;
+            return args.at(0).value<CueSound::State>() == CueSound::State::Playing;
         });
     };
     f.engine.start();

@@ -1,6 +1,8 @@
 #include "cueplayer.h"
 
-#include <QAudioOutput>
+#include "cuesoundfactory.h"
+#include "soundmodule.h"
+
 #include <QFileInfo>
 
 CuePlayer::CuePlayer(QObject *parent)
@@ -19,31 +21,30 @@ void CuePlayer::prepare()
 
 void CuePlayer::play()
 {
-    if (!load())
-        return;
-    player->stop();
-    player->play();
+    if (load())
+        sound->restart();
 }
 
-// Hands the file to the media player; false when there is nothing to play.
+// Hands the file to the sound; false when there is nothing to play.
 bool CuePlayer::load()
 {
     // Checked right before the back-end opens the file. QFileInfo follows
     // links, so a link to a pipe is refused as well.
     if (!hasSource() || !QFileInfo(file.toLocalFile()).isFile())
         return false;
-    if (!player)
-        makePlayer();
-    if (player->source() != file)
-        player->setSource(file);
+    if (!sound && !makeSound())
+        return false;
+    if (sound->source() != file)
+        sound->setSource(file);
     return true;
 }
 
-void CuePlayer::makePlayer()
+bool CuePlayer::makeSound()
 {
-    player = new QMediaPlayer(this);
-    audioOutput = new QAudioOutput(this);
-    audioOutput->setVolume(1.0f);
-    player->setAudioOutput(audioOutput);
-    connect(player, &QMediaPlayer::playbackStateChanged, this, &CuePlayer::playbackStateChanged);
+    CueSoundFactory *factory = SoundModule::factory();
+    if (!factory)
+        return false;
+    sound = factory->createCueSound(this);
+    sound->setStateListener([this](CueSound::State state) { emit playbackStateChanged(state); });
+    return true;
 }

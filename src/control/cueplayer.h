@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QMediaPlayer>
+#include "cuesound.h"
+
 #include <QObject>
 #include <QUrl>
 
-class QAudioOutput;
-
-// The sound played at zero. The media player and its audio output are made
-// on the first play, so a start with the cue unused opens no audio device and
-// prints nothing. The media player gets a file only when it is a regular
-// file at the moment of playing: opening a named pipe or a device would block
-// the GUI thread inside the media back-end. Anything else stays silent, as a
-// missing file does.
+// The sound played at zero. The sound itself (the media player and its audio
+// output, in the sound module) is made on the first prepare or play, so a
+// start with the cue unused loads no media stack, opens no audio device and
+// prints nothing. The sound gets a file only when it is a regular file at the
+// moment of playing: opening a named pipe or a device would block the GUI
+// thread inside the media back-end. Anything else stays silent, as a missing
+// file or a missing sound module does.
 class CuePlayer final : public QObject
 {
     Q_OBJECT
@@ -23,22 +23,23 @@ public:
     void setFile(const QString &path);
     QUrl source() const { return file; }
     bool hasSource() const { return file.isValid(); }
+    // The file the sound holds: empty until a prepare or play has made it.
+    QUrl loadedSource() const { return sound ? sound->source() : QUrl(); }
 
-    // Makes the media player and loads the file, so that a play soon after
-    // starts without delay.
+    // Makes the sound and loads the file, so that a play soon after starts
+    // without delay.
     void prepare();
     // Plays from the beginning, restarting a sound that still plays.
     void play();
 
 signals:
-    // The media player's state, once the first play has made it.
-    void playbackStateChanged(QMediaPlayer::PlaybackState state);
+    // The sound's playback state, once the first play has made it.
+    void playbackStateChanged(CueSound::State state);
 
 private:
     bool load();
-    void makePlayer();
+    bool makeSound();
 
     QUrl file;
-    QMediaPlayer *player = nullptr;
-    QAudioOutput *audioOutput = nullptr;
+    CueSound *sound = nullptr;
 };
