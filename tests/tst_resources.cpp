@@ -22,12 +22,22 @@ class TestResources : public QObject
     Q_OBJECT
 
 private slots:
+    void iconsLoadNoImagePlugin();
     void logoIsSquareAndTransparent();
     void headerLogoIsTheLogoScaled_data();
     void headerLogoIsTheLogoScaled();
     void windowIconHasEverySize();
     void icoHoldsEverySizeAsPng();
 };
+
+// Runs first, before any other image is read in this process: the window
+// icon is read as PNG without loading every installed image plugin.
+void TestResources::iconsLoadNoImagePlugin()
+{
+    const QIcon icon = AppIcon::windowIcon();
+    QCOMPARE(icon.availableSizes().size(), AppIcon::sizes().size());
+    QVERIFY(!TestSupport::isMapped("/imageformats/"));
+}
 
 void TestResources::logoIsSquareAndTransparent()
 {

@@ -1,5 +1,7 @@
 #include "appicon.h"
 
+#include "pngicon.h"
+
 #include <QString>
 
 QList<int> AppIcon::sizes()
@@ -9,8 +11,5 @@ QList<int> AppIcon::sizes()
 
 QIcon AppIcon::windowIcon()
 {
-    QIcon icon;
-    for (const int size : sizes())
-        icon.addFile(QStringLiteral(":/icons/tessarin-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return PngIcon::fromFiles(QStringLiteral(":/icons/tessarin-%1.png"), sizes());
 }

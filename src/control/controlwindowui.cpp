@@ -5,6 +5,7 @@
 #include "aboutdialog.h"
 #include "appsettings.h"
 #include "outputwindow.h"
+#include "pngicon.h"
 #include "steadylabel.h"
 #include "stepper.h"
 #include "timerengine.h"
@@ -196,10 +197,8 @@ void ControlWindow::buildUi()
 QLayout *ControlWindow::buildTitleRow()
 {
     titleBtn = makeButton(QStringLiteral("  TESSARIN"), "appTitle");
-    QIcon logo;
-    for (const int size : {kHeaderLogoSize, 2 * kHeaderLogoSize})
-        logo.addFile(QString::fromLatin1(kHeaderLogoResource).arg(size), QSize(size, size));
-    titleBtn->setIcon(logo);
+    titleBtn->setIcon(PngIcon::fromFiles(QString::fromLatin1(kHeaderLogoResource),
+                                         {kHeaderLogoSize, 2 * kHeaderLogoSize}));
     titleBtn->setIconSize(QSize(kHeaderLogoSize, kHeaderLogoSize));
     titleBtn->setStyleSheet(QLatin1String(kTitleStyle));
 
