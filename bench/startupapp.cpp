@@ -14,6 +14,7 @@
 #include "appsettings.h"
 #include "controlremote.h"
 #include "controlwindow.h"
+#include "fontwarmup.h"
 #include "firstpaintwatch.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
@@ -70,6 +71,7 @@ bool saveFirstPictures(const QDir &dir, QWidget &control, QWidget &output)
 
 int main(int argc, char **argv)
 {
+    FontWarmup fonts;
     PlatformSetup::selectMediaBackend();
 
     QApplication app(argc, argv);
@@ -85,6 +87,7 @@ int main(int argc, char **argv)
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
 
+    fonts.wait();
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     const FirstPaintWatch watch({&control, &output});

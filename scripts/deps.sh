@@ -12,7 +12,7 @@ packages=(
     libxkbcommon-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libgl1-mesa-dev libqt6network6
     qt6-httpserver-dev qt6-websockets-dev libqt6httpserver6 libqt6websockets6
-    liblo-dev
+    liblo-dev libfontconfig-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     fonts-dejavu-core fonts-symbola
     # scripts/run.sh's virtual display where there is none.

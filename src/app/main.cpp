@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "controlremote.h"
 #include "controlwindow.h"
+#include "fontwarmup.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "remoteservice.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char **argv)
 {
+    FontWarmup fonts;
     PlatformSetup::selectMediaBackend();
 
     QApplication app(argc, argv);
@@ -33,6 +35,7 @@ int main(int argc, char **argv)
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
 
+    fonts.wait();
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
