@@ -11,6 +11,7 @@
 // pixel; and the control window's widgets in their keyboard focus order
 // with their places and visibility (widgets.txt).
 
+#include "appicon.h"
 #include "appsettings.h"
 #include "controlremote.h"
 #include "controlwindow.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <future>
 #include <optional>
 
 namespace {
@@ -76,6 +78,9 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     PlatformSetup::identifyApplication();
+    // The window icon's six images are decoded on a second core while the
+    // windows are built.
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &AppIcon::images);
 
     AppSettings settings;
     const AppSettings::LoadResult loaded = settings.load();
@@ -91,6 +96,7 @@ int main(int argc, char **argv)
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
     const FirstPaintWatch watch({&control, &output});
+    QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
     WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
     if (previous)
         control.resumeShow(*previous);

@@ -11,5 +11,15 @@ QList<int> AppIcon::sizes()
 
 QIcon AppIcon::windowIcon()
 {
-    return PngIcon::fromFiles(QStringLiteral(":/icons/tessarin-%1.png"), sizes());
+    return fromImages(images());
+}
+
+QList<QImage> AppIcon::images()
+{
+    return PngIcon::read(QStringLiteral(":/icons/tessarin-%1.png"), sizes());
+}
+
+QIcon AppIcon::fromImages(const QList<QImage> &images)
+{
+    return PngIcon::fromImages(images);
 }

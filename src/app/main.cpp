@@ -1,3 +1,4 @@
+#include "appicon.h"
 #include "appsettings.h"
 #include "controlremote.h"
 #include "controlwindow.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 
+#include <future>
 #include <optional>
 
 int main(int argc, char **argv)
@@ -23,6 +25,9 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     PlatformSetup::identifyApplication();
+    // The window icon's six images are decoded on a second core while the
+    // windows are built.
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &AppIcon::images);
 
     AppSettings settings;
     const AppSettings::LoadResult loaded = settings.load();
@@ -38,6 +43,7 @@ int main(int argc, char **argv)
     fonts.wait();
     OutputWindow output(&settings);
     ControlWindow control(&settings, &engine, &output);
+    QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
     WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
     if (previous)
         control.resumeShow(*previous);

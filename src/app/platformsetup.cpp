@@ -1,7 +1,5 @@
 #include "platformsetup.h"
 
-#include "appicon.h"
-
 #include <QApplication>
 #include <QByteArray>
 
@@ -19,7 +17,6 @@ void PlatformSetup::identifyApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tessarin"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setWindowIcon(AppIcon::windowIcon());
     // Lets Wayland desktops match the windows to the menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.quillmark.Tessarin"));
 }

@@ -7,8 +7,8 @@ namespace PlatformSetup {
 // backend. Must run before the application object exists.
 void selectMediaBackend();
 
-// The program's names, window icon and desktop entry, right after the
-// application object exists.
+// The program's names and desktop entry, right after the application object
+// exists. The window icon is AppIcon's, set before the first window shows.
 void identifyApplication();
 
 } // namespace PlatformSetup

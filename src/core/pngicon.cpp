@@ -4,21 +4,36 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <utility>
+
 namespace PngIcon {
 
 QIcon fromFiles(const QString &pattern, const QList<int> &sizes)
 {
-    QIcon icon;
+    return fromImages(read(pattern, sizes));
+}
+
+QList<QImage> read(const QString &pattern, const QList<int> &sizes)
+{
+    QList<QImage> images;
     for (const int size : sizes) {
         QImageReader reader(pattern.arg(size), QByteArrayLiteral("png"));
         reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull())
             qWarning("Icon image %s: %s", qPrintable(reader.fileName()),
                      qPrintable(reader.errorString()));
         else
-            icon.addPixmap(QPixmap::fromImage(image));
+            images.append(std::move(image));
     }
+    return images;
+}
+
+QIcon fromImages(const QList<QImage> &images)
+{
+    QIcon icon;
+    for (const QImage &image : images)
+        icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 
 namespace PngIcon {
@@ -10,5 +11,10 @@ namespace PngIcon {
 // QIcon::addFile asks every installed plugin (GIF, ICO, JPEG, ...) whether it
 // reads the format, and loading them all cost a start about 2 ms.
 QIcon fromFiles(const QString &pattern, const QList<int> &sizes);
+
+// The two halves of fromFiles. read() makes no pixmap, so it runs on any
+// thread; fromImages() belongs to the GUI thread.
+QList<QImage> read(const QString &pattern, const QList<int> &sizes);
+QIcon fromImages(const QList<QImage> &images);
 
 } // namespace PngIcon
