@@ -252,7 +252,8 @@ void ControlWindow::buildPanel(QWidget *panel)
     addPresetBtn->setFixedSize(100, 32);
     addPresetBtn->setStyleSheet(QLatin1String(kAddPresetStyle));
     QHBoxLayout *setRow =
-        makeRow({makeStepper(minutesSpin), makeStepper(secondsSpin), setBtn, addPresetBtn});
+        makeRow({makeStepper(minutesSpin, panel), makeStepper(secondsSpin, panel), setBtn,
+                 addPresetBtn});
     setRow->addStretch();
     col->addLayout(setRow);
 

@@ -30,9 +30,9 @@ const char kHoldHeight[] = "QPushButton { min-height:26px; }";
 const char kLeftEdge[] = "QPushButton { border-radius:3px 0 0 3px; border-right:none; }";
 const char kRightEdge[] = "QPushButton { border-radius:0 3px 3px 0; border-left:none; }";
 
-QPushButton *makeStepButton(const QString &text, const char *edgeStyle)
+QPushButton *makeStepButton(const QString &text, const char *edgeStyle, QWidget *parent)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new QPushButton(text, parent);
     button->setStyleSheet(QLatin1String(kButtonStyle) + QLatin1String(kHoldHeight) +
                           QLatin1String(edgeStyle));
     button->setFixedSize(kButtonWidth, kHeight);
@@ -41,21 +41,23 @@ QPushButton *makeStepButton(const QString &text, const char *edgeStyle)
 
 } // namespace
 
-QWidget *makeStepper(QSpinBox *spin)
+QWidget *makeStepper(QSpinBox *spin, QWidget *parent)
 {
+    auto *container = new QWidget(parent);
+    // The focus moves through the children in the order they join.
+    QPushButton *down = makeStepButton(QStringLiteral("\u25C0"), kLeftEdge, container);
+    spin->setParent(container);
+    QPushButton *up = makeStepButton(QStringLiteral("\u25B6"), kRightEdge, container);
+
     spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     spin->setAlignment(Qt::AlignCenter);
     spin->setMinimumWidth(80);
     spin->setStyleSheet(QLatin1String(kSpinStyle));
-
-    QPushButton *down = makeStepButton(QStringLiteral("\u25C0"), kLeftEdge);
-    QPushButton *up = makeStepButton(QStringLiteral("\u25B6"), kRightEdge);
     spin->setFixedHeight(kHeight);
 
     QObject::connect(down, &QPushButton::clicked, spin, &QSpinBox::stepDown);
     QObject::connect(up, &QPushButton::clicked, spin, &QSpinBox::stepUp);
 
-    auto *container = new QWidget;
     container->setFixedHeight(kHeight);
     container->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(container);
