@@ -140,6 +140,11 @@ int OutputWindow::textWidth() const
 int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                               const QString &sample, int minPx)
 {
+    // A label's first sheet may change the family it is measured in: it
+    // gets one before the first measure, which then loads no font the
+    // label never draws.
+    if (!fits.contains(label))
+        applyStyle(label, styled(style, color, px));
     // Measuring makes fonts of several sizes; a tick mostly asks again what
     // the last one asked.
     const QFont current = label->font();
