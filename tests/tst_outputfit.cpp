@@ -56,6 +56,9 @@ private slots:
     void timerSizeHoldsWhileLengthHolds();
     void messageRefitsOnResize();
     void sameClockTextPaintsNothing();
+    void firstSizeGetsTheFitForIt_data();
+    void firstSizeGetsTheFitForIt();
+    void timerDarkBeforeASizeGetsItsFit();
 };
 
 void TestOutputFit::textFitsWindow_data()
@@ -200,6 +203,113 @@ void TestOutputFit::sameClockTextPaintsNothing()
         return;
     }
     QFAIL("the clock's text changed at every attempt");
+}
+
+namespace {
+
+// How a window built hidden is first given its size.
+enum Sizing { Shown, ResizedAndRefreshed, Grabbed, Refreshed };
+
+const char *const labelNames[] = {"outputTimerLabel", "outputClockLabel", "outputMessageLabel",
+                                  "outputCueTitleLabel"};
+
+QLabel *labelOf(const QWidget &window, const char *name)
+{
+    return window.findChild<QLabel *>(QLatin1String(name));
+}
+
+void showSome(OutputWindow &window)
+{
+    window.setMessage(QStringLiteral("Doors close in five minutes"));
+    window.setCueTitle(QStringLiteral("Keynote"));
+    window.onTimerTick(290);
+}
+
+} // namespace
+
+void TestOutputFit::firstSizeGetsTheFitForIt_data()
+{
+    QTest::addColumn<int>("sizing");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("shown full screen") << int(Shown) << QSize(1920, 1080);
+    QTest::newRow("shown as a window") << int(Shown) << QSize(800, 500);
+    QTest::newRow("resized and refreshed while hidden")
+        << int(ResizedAndRefreshed) << QSize(1920, 1080);
+    // Never given a size: drawn, it takes the size Qt gives it; refreshed,
+    // it keeps Qt's placeholder.
+    QTest::newRow("grabbed, never sized") << int(Grabbed) << QSize();
+    QTest::newRow("refreshed, never sized") << int(Refreshed) << QSize();
+}
+
+// However a window built hidden gets its first size, its labels show what
+// a window refreshed at that size shows.
+void TestOutputFit::firstSizeGetsTheFitForIt()
+{
+    QFETCH(int, sizing);
+    QFETCH(QSize, size);
+
+    AppSettings settings = withBackground();
+    OutputWindow fresh(&settings);
+    showSome(fresh);
+    switch (sizing) {
+    case Shown:
+        fresh.setGeometry(QRect(QPoint(), size));
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        break;
+    case ResizedAndRefreshed:
+        fresh.resize(size);
+        fresh.refreshSettings();
+        break;
+    case Grabbed:
+        QVERIFY(!fresh.grab().isNull());
+        break;
+    case Refreshed:
+        fresh.refreshSettings();
+        break;
+    default:
+        QFAIL("no such sizing");
+    }
+    if (size.isValid())
+        QCOMPARE(fresh.size(), size);
+
+    OutputWindow sized(&settings);
+    sized.resize(fresh.size());
+    sized.refreshSettings();
+    showSome(sized);
+    for (const char *name : labelNames) {
+        const QLabel *shown = labelOf(fresh, name);
+        const QLabel *expected = labelOf(sized, name);
+        QVERIFY2(!shown->styleSheet().isEmpty(), name);
+        QCOMPARE(shown->styleSheet(), expected->styleSheet());
+        // The clock's text is the time of day, read when each was made.
+        if (qstrcmp(name, "outputClockLabel") != 0)
+            QCOMPARE(shown->text(), expected->text());
+    }
+}
+
+// A timer that went dark in the blink before the window had a size is
+// dark, in the type for the size, once it has one.
+void TestOutputFit::timerDarkBeforeASizeGetsItsFit()
+{
+    AppSettings settings = withBackground();
+    settings.blinkEnabled = true;
+    OutputWindow fresh(&settings);
+    fresh.onTimerTick(0);
+    QVERIFY(QMetaObject::invokeMethod(&fresh, "tickBlink"));
+    QVERIFY(!fresh.isBlinkLit());
+    fresh.resize(1920, 1080);
+    fresh.refreshSettings();
+
+    OutputWindow sized(&settings);
+    sized.resize(1920, 1080);
+    sized.refreshSettings();
+    sized.onTimerTick(0);
+    QVERIFY(QMetaObject::invokeMethod(&sized, "tickBlink"));
+    const QString dark = labelOf(sized, labelNames[0])->styleSheet();
+    QVERIFY(dark.startsWith(QStringLiteral("color:") + background.name()));
+    QCOMPARE(labelOf(fresh, labelNames[0])->styleSheet(), dark);
 }
 
 TESSARIN_TEST_MAIN(TestOutputFit)

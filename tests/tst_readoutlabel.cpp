@@ -70,6 +70,7 @@ private slots:
     void samePixelsAsQLabel();
     void hiddenTextPaintsNothing();
     void glyphsAreFilledOnce();
+    void hiddenLabelTakesTheChange();
 };
 
 void TestReadoutLabel::samePixelsAsQLabel_data()
@@ -168,6 +169,28 @@ void TestReadoutLabel::glyphsAreFilledOnce()
     label.setStyleSheet(readoutStyle.arg(QStringLiteral("#ff2200")).arg(300));
     draw(label, Qt::black, 1);
     QCOMPARE(label.cachedGlyphCount(), more + 5);
+}
+
+// A hidden label takes a change whole: drawn, it shows what a label made
+// that way shows.
+void TestReadoutLabel::hiddenLabelTakesTheChange()
+{
+    const QColor red(0xff, 0x22, 0x00);
+    const QColor background(0x10, 0x20, 0x30);
+    ReadoutLabel label(QStringLiteral("00:00"));
+    dress(label, QColor(0x00, 0xcc, 0x00), 200);
+    label.resize(1200, 300);
+    QVERIFY(!label.isVisible());
+    label.changeLine([&label, &red] {
+        label.setText(QStringLiteral("01:23"));
+        label.setStyleSheet(readoutStyle.arg(red.name()).arg(150));
+    });
+    QCOMPARE(label.text(), QStringLiteral("01:23"));
+
+    ReadoutLabel direct(QStringLiteral("01:23"));
+    dress(direct, red, 150);
+    direct.resize(label.size());
+    QCOMPARE(draw(label, background, 1), draw(direct, background, 1));
 }
 
 TESSARIN_TEST_MAIN(TestReadoutLabel)

@@ -67,7 +67,7 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
     setupMessage();
 
-    refreshSettings();
+    refreshLook();
     setViewMode(viewMode);
     if (viewMode != Timer)
         renderClock();
@@ -235,6 +235,13 @@ void OutputWindow::onTimerTick(int v)
 
 void OutputWindow::refreshSettings()
 {
+    typeAsked = true;
+    refreshLook();
+}
+
+// All the window shows, from the settings and at its size.
+void OutputWindow::refreshLook()
+{
     ++changes;
     updateFontScale();
     updateBackground();
@@ -280,16 +287,10 @@ void OutputWindow::tickBlink()
 {
     ++changes;
     blinkOn = !blinkOn;
-    if (blinkOn) {
+    if (blinkOn)
         renderTimer();
-    } else {
-        timerLabel->changeLine([this] {
-            fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx,
-                       timerLabel->text());
-            // On a plain colour the dark phase is invisible: nothing to paint.
-            timerLabel->setTextVisible(!background.isNull());
-        });
-    }
+    else
+        renderTimerDark();
     emit frameChanged();
 }
 

@@ -98,6 +98,8 @@ private slots:
 
 private:
     void buildUi();
+    void refreshLook();
+    bool typeWaits() const;
     void updateFontScale();
     void updateBackground();
     QPixmap loadBackground(const QString &path);
@@ -106,6 +108,7 @@ private:
     const QPixmap &stretchedBackground(const QSize &target);
     void dropStretchedBackgrounds();
     void renderTimer();
+    void renderTimerDark();
     void renderClock();
     void setupMessage();
     void renderMessage();
@@ -131,6 +134,9 @@ private:
     // The message as it was given; the label may show it shortened.
     QString messageText;
     QString lastClockText;
+    // Set once the window was shown, refreshed from outside or resized:
+    // until then its size is Qt's placeholder and the type waits.
+    bool typeAsked = false;
     int timerPx = 150;
     int clockPx = 80;
     int messagePx = 36;

@@ -91,6 +91,11 @@ void OutputWindow::renderTimer()
     // In the dark phase of the blink the label keeps its text and colour
     // until the next lit phase draws the latest value.
     if (!blinkOn) {
+        // A timer that went dark while the type waited has no sheet yet.
+        if (!fits.contains(timerLabel)) {
+            renderTimerDark();
+            return;
+        }
         timerLabel->changeLine([this] { timerLabel->setTextVisible(!background.isNull()); });
         return;
     }
@@ -99,6 +104,17 @@ void OutputWindow::renderTimer()
         fitReadout(timerLabel, thresholdColor(seconds), timerPx, text);
         timerLabel->setText(text);
         timerLabel->setTextVisible(true);
+    });
+}
+
+// The blink's dark phase: the timer in the background colour.
+void OutputWindow::renderTimerDark()
+{
+    timerLabel->changeLine([this] {
+        fitReadout(timerLabel, settings->colorOrDefault(&AppSettings::bgColor), timerPx,
+                   timerLabel->text());
+        // On a plain colour the dark phase is invisible: nothing to paint.
+        timerLabel->setTextVisible(!background.isNull());
     });
 }
 
@@ -120,11 +136,24 @@ void OutputWindow::renderCueTitle()
     cueTitleLabel->setVisible(!cueTitleText.isEmpty());
     if (cueTitleText.isEmpty())
         return;
+    if (typeWaits()) {
+        cueTitleLabel->setText(cueTitleText);
+        return;
+    }
     const int half = (messagePx + 1) / 2;
     applyFitted(cueTitleLabel, cueTitleStyle, settings->colorOrDefault(&AppSettings::messageColor),
                 messagePx, cueTitleText, half);
     const QFontMetricsF metrics(cueTitleLabel->font());
     cueTitleLabel->setText(metrics.elidedText(cueTitleText, Qt::ElideRight, textWidth()));
+}
+
+// A window built hidden has Qt's placeholder size until it is given one
+// (resized, shown) or refreshed from outside. Type fitted to that size would
+// never be seen, and every size of every font costs fontconfig a font
+// engine: the labels get their text, and their sheets wait for the fit.
+bool OutputWindow::typeWaits() const
+{
+    return !typeAsked && !testAttribute(Qt::WA_Resized) && !isVisible();
 }
 
 // The width the labels have: the window's, less the layout's margins.
@@ -140,6 +169,13 @@ int OutputWindow::textWidth() const
 int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor &color, int px,
                               const QString &sample, int minPx)
 {
+    if (typeWaits())
+        return px;
+    // A label's first sheet may change the family it is measured in: it
+    // gets one before the first measure, which then loads no font the
+    // label never draws.
+    if (!fits.contains(label))
+        applyStyle(label, styled(style, color, px));
     // Measuring makes fonts of several sizes; a tick mostly asks again what
     // the last one asked.
     const QFont current = label->font();

@@ -76,6 +76,12 @@ ReadoutLabel::Line ReadoutLabel::line() const
 
 void ReadoutLabel::changeLine(const std::function<void()> &change)
 {
+    // A hidden label is drawn whole once it shows: there is nothing to
+    // repaint, and measuring the line would load its font for nothing.
+    if (!isVisible()) {
+        change();
+        return;
+    }
     const Line before = line();
     {
         const RepaintGuard quiet(this);
