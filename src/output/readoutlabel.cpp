@@ -147,8 +147,9 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
 
 // Where one centred line of `text` starts (the left end of its baseline,
 // as QPainter::drawText lays it out) and everything it inks, with room to
-// spare. Measuring a line shapes its text; a blink and a repaint ask again
-// for the line they asked for last.
+// spare, as the same-length case of changeLine() measures a character.
+// Measuring a line shapes its text; a blink and a repaint ask again for the
+// line they asked for last.
 const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) const
 {
     const QString fontKey = font().key();
@@ -164,8 +165,16 @@ const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) cons
     const qreal height = metrics.ascent() + metrics.descent();
     const QPointF origin(box.x() + (box.width() - width) / 2.0,
                          box.y() + (box.height() - height) / 2.0 + metrics.ascent());
-    const QRectF cell(origin.x(), origin.y() - metrics.ascent(), width, height);
-    const QRectF ink = cell | metrics.boundingRect(text).translated(origin);
+    // The glyphs' ink, not the line's full height: digits leave the descent
+    // and the top of the ascent blank, and a blink repaints this area twice
+    // a second.
+    QRectF ink(origin, QSizeF());
+    qreal x = origin.x();
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            ink |= metrics.boundingRect(c).translated(x, origin.y());
+        x += metrics.horizontalAdvance(c);
+    }
     slot = {text,  fontKey,
             box,   origin,
             width, ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect()};

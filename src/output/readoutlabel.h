@@ -90,7 +90,7 @@ private:
         QRect box;
         QPointF origin; // the left end of the baseline
         qreal width = 0;
-        QRect area; // all the line may ink
+        QRect area; // all the line may ink: its glyphs' ink and a margin
     };
     const LineLayout &layoutOf(const QString &text) const;
     bool isSimpleLine(const QString &text) const;
