@@ -1,7 +1,12 @@
 #include "steadylabel.h"
 
+#include "repaintguard.h"
+
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextDocument>
+
+#include <algorithm>
 
 SteadyLabel::SteadyLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
@@ -65,4 +70,52 @@ void SteadyLabel::paintEvent(QPaintEvent *event)
         return;
     }
     QLabel::paintEvent(event);
+}
+
+bool SteadyLabel::Look::operator==(const Look &other) const
+{
+    return text == other.text && fontKey == other.fontKey && contents == other.contents &&
+           palette == other.palette;
+}
+
+SteadyLabel::Look SteadyLabel::look() const
+{
+    // A sheet's `color` sets these; a plain line is drawn in the first.
+    QPalette p = palette();
+    for (const auto role : {foregroundRole(), QPalette::WindowText, QPalette::Text,
+                            QPalette::ButtonText, QPalette::PlaceholderText})
+        p.setBrush(role, QBrush());
+    return {text(), font().key(), contentsRect(), p};
+}
+
+// Where the line's text may ink: its laid-out rectangle, wider by what a
+// glyph may reach past its advance and the rounding of its place.
+QRect SteadyLabel::textArea() const
+{
+    const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics metrics(font());
+    const int room = std::max(3, metrics.height() / 4);
+    return metrics.boundingRect(box, int(alignment()), text()).adjusted(-room, -room, room, room);
+}
+
+// Setting a sheet re-polishes the label even when it is the same one; ticks
+// and blink phases keep coming, the colour changes only at the thresholds.
+void SteadyLabel::setColourSheet(const QString &sheet)
+{
+    if (styleSheet() == sheet)
+        return;
+    if (!isPlainLine(text()) || indent() > 0) {
+        setStyleSheet(sheet);
+        return;
+    }
+    const Look before = look();
+    const QRect area = textArea();
+    {
+        const RepaintGuard quiet(this);
+        setStyleSheet(sheet);
+    }
+    if (look() == before)
+        update(area | textArea());
+    else
+        update();
 }

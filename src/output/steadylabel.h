@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QMargins>
+#include <QPalette>
+#include <QRect>
 #include <QSize>
 
 // A QLabel for text that changes often while its size does not: a blink
@@ -20,12 +22,32 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Sets `sheet`, meant to differ from the one the label has only in the
+    // text's colour (a blink's phase), and repaints only around the text
+    // instead of the label's whole width. If anything else turns out
+    // different (font, contents, the palette beyond the text's colour), or
+    // the text is not one plain line, the whole label repaints as before.
+    void setColourSheet(const QString &sheet);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // `text` as plain text on one line in one font, which the cached sizes
     // and the transparent shortcut are for; rich text, pictures, wrapping,
     // mnemonics and selectable text go to QLabel.
     bool isPlainLine(const QString &text) const;
+
+private:
+    // What the label draws apart from its text's colour.
+    struct Look
+    {
+        QString text;
+        QString fontKey;
+        QRect contents;
+        QPalette palette; // with the text's colour left out
+        bool operator==(const Look &other) const;
+    };
+    Look look() const;
+    QRect textArea() const;
 
 private:
     // Everything QLabel's own measure of plain text depends on.
