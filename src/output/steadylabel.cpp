@@ -72,20 +72,40 @@ void SteadyLabel::paintEvent(QPaintEvent *event)
     QLabel::paintEvent(event);
 }
 
+namespace {
+
+// A sheet's `color` sets these; a plain line is drawn in WindowText.
+bool isTextRole(int role)
+{
+    return role == QPalette::WindowText || role == QPalette::Text || role == QPalette::ButtonText ||
+           role == QPalette::PlaceholderText;
+}
+
+bool sameBesideText(const QPalette &a, const QPalette &b)
+{
+    if (a.isCopyOf(b))
+        return true;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = QPalette::ColorRole(role);
+            if (!isTextRole(role) && a.brush(group, r) != b.brush(group, r))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool SteadyLabel::Look::operator==(const Look &other) const
 {
-    return text == other.text && fontKey == other.fontKey && contents == other.contents &&
-           palette == other.palette;
+    return text == other.text && font == other.font && contents == other.contents &&
+           sameBesideText(palette, other.palette);
 }
 
 SteadyLabel::Look SteadyLabel::look() const
 {
-    // A sheet's `color` sets these; a plain line is drawn in the first.
-    QPalette p = palette();
-    for (const auto role : {foregroundRole(), QPalette::WindowText, QPalette::Text,
-                            QPalette::ButtonText, QPalette::PlaceholderText})
-        p.setBrush(role, QBrush());
-    return {text(), font().key(), contentsRect(), p};
+    return {text(), font(), contentsRect(), palette()};
 }
 
 // Where the line's text may ink: its laid-out rectangle, wider by what a
@@ -93,9 +113,19 @@ SteadyLabel::Look SteadyLabel::look() const
 QRect SteadyLabel::textArea() const
 {
     const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const QFontMetrics metrics(font());
+    const QFont f = font();
+    const QString t = text();
+    const int align = int(alignment());
+    for (const Area &known : areas) {
+        if (known.text == t && known.font == f && known.box == box && known.alignment == align)
+            return known.area;
+    }
+    const QFontMetrics metrics(f);
     const int room = std::max(3, metrics.height() / 4);
-    return metrics.boundingRect(box, int(alignment()), text()).adjusted(-room, -room, room, room);
+    const QRect area = metrics.boundingRect(box, align, t).adjusted(-room, -room, room, room);
+    areas[nextArea] = {t, f, box, align, area};
+    nextArea = (nextArea + 1) % areas.size();
+    return area;
 }
 
 // Setting a sheet re-polishes the label even when it is the same one; ticks

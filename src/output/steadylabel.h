@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
 #include <QMargins>
 #include <QPalette>
 #include <QRect>
 #include <QSize>
+
+#include <array>
 
 // A QLabel for text that changes often while its size does not: a blink
 // that swaps the colour in its style sheet twice a second, a countdown's
@@ -41,13 +44,25 @@ private:
     struct Look
     {
         QString text;
-        QString fontKey;
+        QFont font;
         QRect contents;
-        QPalette palette; // with the text's colour left out
+        QPalette palette; // compared without the roles a sheet's `color` sets
         bool operator==(const Look &other) const;
     };
     Look look() const;
     QRect textArea() const;
+    // The last text areas measured: laying the text out costs more than
+    // the repaint it narrows, and a blink asks for the same two.
+    struct Area
+    {
+        QString text;
+        QFont font;
+        QRect box;
+        int alignment = 0;
+        QRect area;
+    };
+    mutable std::array<Area, 2> areas;
+    mutable std::size_t nextArea = 0;
 
 private:
     // Everything QLabel's own measure of plain text depends on.
