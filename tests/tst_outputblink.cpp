@@ -25,6 +25,8 @@ class TestOutputBlink : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
     void blinkAlternatesWithBackground();
     void darkPhaseTickUpdatesOnlyTheBar();
     void blinkEndsLit_data();
@@ -32,6 +34,8 @@ private slots:
     void blinkCadence();
     void darkPhaseInk_data();
     void darkPhaseInk();
+    void copiedReadoutsLookBlended_data();
+    void copiedReadoutsLookBlended();
 };
 
 void TestOutputBlink::blinkAlternatesWithBackground()
@@ -218,6 +222,56 @@ void TestOutputBlink::blinkCadence()
     sample();
     for (size_t i = 0; i < cases.size(); ++i)
         QVERIFY2(wentDark[i] == cases[i].mustBlink, cases[i].name);
+}
+
+void TestOutputBlink::copiedReadoutsLookBlended_data()
+{
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<QString>("appSheet");
+    QTest::newRow("colour") << false << QString();
+    QTest::newRow("colour, application sheet")
+        << false << QStringLiteral("QWidget { background-color: #1c1c1c; }");
+    QTest::newRow("image") << true << QString();
+}
+
+// On a colour the readouts copy glyphs made on it; over an image they blend
+// as before. Each phase looks as it does with the readouts blending.
+void TestOutputBlink::copiedReadoutsLookBlended()
+{
+    QFETCH(bool, withImage);
+    QFETCH(QString, appSheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    QImage photo(320, 180, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 320, y * 255 / 180, (x ^ y) & 0xff));
+    }
+    QVERIFY(photo.save(path));
+
+    qApp->setStyleSheet(appSheet);
+    Output out;
+    out.settings.bgImageEnabled = withImage;
+    out.settings.bgImagePath = path;
+    out.show(960, 540);
+    auto *timer = qobject_cast<ReadoutLabel *>(out.timer());
+    auto *clock = qobject_cast<ReadoutLabel *>(out.clock());
+    QVERIFY(timer && clock);
+    const QColor backdrop = withImage ? QColor() : background;
+    QCOMPARE(timer->backdrop(), backdrop);
+    QCOMPARE(clock->backdrop(), backdrop);
+
+    out->onTimerTick(0);
+    for (int phase = 0; phase < 3; ++phase) {
+        const QImage copied = out->grab().toImage();
+        for (ReadoutLabel *label : {timer, clock})
+            label->setBackdrop(QColor());
+        const QImage blended = out->grab().toImage();
+        for (ReadoutLabel *label : {timer, clock})
+            label->setBackdrop(backdrop);
+        QVERIFY2(copied == blended, qPrintable(QString::number(phase)));
+        blink(*out);
+    }
 }
 
 TESSARIN_TEST_MAIN(TestOutputBlink)

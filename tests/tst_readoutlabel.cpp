@@ -68,6 +68,8 @@ class TestReadoutLabel : public QObject
 private slots:
     void samePixelsAsQLabel_data();
     void samePixelsAsQLabel();
+    void copiedGlyphsLookBlended_data();
+    void copiedGlyphsLookBlended();
     void hiddenTextPaintsNothing();
     void glyphsAreFilledOnce();
     void hiddenLabelTakesTheChange();
@@ -130,6 +132,63 @@ void TestReadoutLabel::samePixelsAsQLabel()
                  qPrintable(QString::number(d.pixels)));
     }
     QVERIFY(cached.cachedGlyphCount() > 0);
+}
+
+void TestReadoutLabel::copiedGlyphsLookBlended_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("px");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("overlapping");
+
+    QTest::newRow("timer 300") << "04:59" << 300 << QSize(1860, 500) << 1.0 << 1.0 << false;
+    QTest::newRow("timer 300 ratio 2") << "04:59" << 300 << QSize(1860, 500) << 2.0 << 1.0 << false;
+    QTest::newRow("overtime 150") << "-00:02" << 150 << QSize(900, 260) << 1.0 << 1.0 << false;
+    QTest::newRow("clock 80") << "12:34:56 PM" << 80 << QSize(1860, 120) << 1.0 << 1.0 << false;
+    QTest::newRow("preview third") << "04:59" << 300 << QSize(1860, 500) << 1.0 << 1.0 / 3 << false;
+    QTest::newRow("too tall, clipped")
+        << "999:00" << 300 << QSize(1860, 200) << 1.0 << 1.0 << false;
+    // Glyphs whose ink meets their neighbours': a copy would cut an edge.
+    QTest::newRow("overlapping") << "W___W" << 300 << QSize(1860, 500) << 1.0 << 1.0 << true;
+}
+
+// On its backdrop a label copies glyphs blended onto that colour once: the
+// same pixels as blending them on every paint. Over anything else it blends.
+void TestReadoutLabel::copiedGlyphsLookBlended()
+{
+    QFETCH(QString, text);
+    QFETCH(int, px);
+    QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
+    QFETCH(qreal, scale);
+    QFETCH(bool, overlapping);
+
+    const QColor color(0xff, 0x22, 0x00);
+    const QColor backdrop(0x10, 0x20, 0x30);
+    ReadoutLabel blended(text);
+    ReadoutLabel copied(text);
+    copied.setBackdrop(backdrop);
+    QCOMPARE(copied.backdrop(), backdrop);
+    for (ReadoutLabel *label : {&blended, &copied}) {
+        dress(*label, color, px);
+        label->resize(size);
+    }
+    const QImage expected = draw(blended, backdrop, ratio, scale);
+    for (int round = 0; round < 2; ++round)
+        QCOMPARE(draw(copied, backdrop, ratio, scale), expected);
+    // Drawn on another colour, copies show their backdrop around the ink;
+    // glyphs that overlap are blended.
+    const QColor other(0x30, 0x20, 0x10);
+    QCOMPARE(draw(copied, other, ratio, scale) == draw(blended, other, ratio, scale), overlapping);
+
+    // A backdrop that is not one opaque colour: the label blends.
+    copied.setBackdrop(QColor());
+    QVERIFY(!copied.backdrop().isValid());
+    QCOMPARE(draw(copied, other, ratio, scale), draw(blended, other, ratio, scale));
+    copied.setBackdrop(QColor(0x10, 0x20, 0x30, 0x80));
+    QVERIFY(!copied.backdrop().isValid());
 }
 
 // The dark phase of a blink on a plain colour: the label draws nothing.

@@ -1,7 +1,9 @@
 #include "steadylabel.h"
 #include "testsupport.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <functional>
 
 namespace {
@@ -18,6 +20,30 @@ QImage draw(QLabel &label)
     return image;
 }
 
+// Collects the areas `widget` paints.
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder(QWidget *widget, QRegion &painted)
+        : widget(widget)
+        , painted(painted)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget && event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget *const widget;
+    QRegion &painted;
+};
+
 } // namespace
 
 class TestSteadyLabel : public QObject
@@ -29,6 +55,8 @@ private slots:
     void sizesFollowWhatMatters();
     void transparentTextLooksTheSame_data();
     void transparentTextLooksTheSame();
+    void colourSheetRepaintsTheText_data();
+    void colourSheetRepaintsTheText();
 };
 
 using Change = std::function<void(QLabel &)>;
@@ -101,6 +129,54 @@ void TestSteadyLabel::transparentTextLooksTheSame()
         label->resize(300, 80);
     }
     QCOMPARE(draw(steady), draw(plain));
+}
+
+void TestSteadyLabel::colourSheetRepaintsTheText_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("justTheText");
+
+    const auto styled = [](const char *color, int pad, const char *extra = "") -> QString {
+        return sheet.arg(QLatin1String(color)).arg(48).arg(pad) + QLatin1String(extra);
+    };
+    QTest::newRow("colour") << styled("#ff2200", 4) << true;
+    QTest::newRow("transparent") << styled("transparent", 4) << true;
+    QTest::newRow("padding") << styled("#ff2200", 12) << false;
+    QTest::newRow("background") << styled("#ff2200", 4, "background-color:#803040;") << false;
+    QTest::newRow("font size") << sheet.arg(QStringLiteral("#ff2200")).arg(40).arg(4) << false;
+}
+
+// A sheet that changes only the text's colour repaints around the text;
+// any other change repaints the whole label. Either way the screen shows
+// what a paint of the whole label gives.
+void TestSteadyLabel::colourSheetRepaintsTheText()
+{
+    QFETCH(QString, to);
+    QFETCH(bool, justTheText);
+
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background-color:#1c1c1c;"));
+    window.resize(600, 100);
+    auto *label = new SteadyLabel(QStringLiteral("00:00"), &window);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 10, 600, 80);
+    label->setStyleSheet(sheet.arg(QStringLiteral("#00cc00")).arg(48).arg(4));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QRegion painted;
+    PaintRecorder recorder(label, painted);
+    label->setColourSheet(to);
+    QCOMPARE(label->styleSheet(), to);
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    QVERIFY(!painted.isEmpty());
+    QCOMPARE(painted.boundingRect().width() < label->width() / 2, justTheText);
+
+    const QImage screen =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage full = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), full.size());
+    QVERIFY(screen == full);
 }
 
 TESSARIN_TEST_MAIN(TestSteadyLabel)

@@ -12,6 +12,7 @@
 #include "showdesk.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
+#include "steadylabel.h"
 #include "timerengine.h"
 #include "visibilitywatcher.h"
 
@@ -36,15 +37,6 @@ constexpr int kRefreshMs = 500;
 
 const char kPreviewStyle[] =
     "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
-
-// Setting a style sheet re-polishes the widget even when the text is the
-// same; ticks and blink phases keep coming, the colour changes only at the
-// thresholds.
-void applyStyle(QWidget *widget, const QString &sheet)
-{
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
-}
 
 QString showOutputText()
 {
@@ -228,7 +220,7 @@ void ControlWindow::drawTimerPreview(int seconds)
     // The operator must never take a black stage for a live one.
     if (output->isBlackout()) {
         timerPreview->setText(QStringLiteral("BLACKOUT"));
-        applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(QLatin1String("#ffffff")));
+        setPreviewColour(QColor(0xff, 0xff, 0xff));
         return;
     }
     if (!blinkOn)
@@ -240,7 +232,24 @@ void ControlWindow::drawTimerPreview(int seconds)
         colour = settings->colorOrDefault(&AppSettings::timerColorNormal);
     else if (seconds > 0)
         colour = settings->colorOrDefault(&AppSettings::timerColorWarning);
-    applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(colour.name()));
+    setPreviewColour(colour);
+}
+
+// The big label in `colour`, or with its text transparent for an invalid
+// one. Its sheets differ only in that colour: a blink's phase repaints the
+// text, not the label's whole width, and each sheet is made once.
+void ControlWindow::setPreviewColour(const QColor &colour)
+{
+    const QRgb key = colour.isValid() ? colour.rgb() : 0;
+    auto sheet = previewSheets.constFind(key);
+    if (sheet == previewSheets.constEnd()) {
+        // A few colours at most; new settings may bring others.
+        if (previewSheets.size() >= 16)
+            previewSheets.clear();
+        const QString name = colour.isValid() ? colour.name() : QStringLiteral("transparent");
+        sheet = previewSheets.insert(key, QLatin1String(kPreviewStyle).arg(name));
+    }
+    timerPreview->setColourSheet(*sheet);
 }
 
 void ControlWindow::blinkPreview()
@@ -252,7 +261,7 @@ void ControlWindow::blinkPreview()
         updateBlink(engine->remaining());
         drawTimerPreview(engine->remaining());
     } else {
-        applyStyle(timerPreview, QLatin1String(kPreviewStyle).arg(QLatin1String("transparent")));
+        setPreviewColour(QColor());
     }
 }
 

@@ -4,6 +4,8 @@
 #include "showkeybindings.h"
 #include "stagesettings.h"
 
+#include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -24,6 +26,7 @@ class QListWidgetItem;
 class QPushButton;
 class QShortcut;
 class QSpinBox;
+class SteadyLabel;
 class QTimer;
 class QToolButton;
 class SaveReporter;
@@ -141,6 +144,7 @@ private:
     static QString formatTime(int seconds);
     void updateBlink(int seconds);
     void drawTimerPreview(int seconds);
+    void setPreviewColour(const QColor &colour);
     void playCueIfDue(int seconds);
     void playCueFromStart();
     void blinkPreview();
@@ -163,7 +167,7 @@ private:
     SaveReporter *saver = nullptr;
     RemoteService *remote = nullptr;
 
-    QLabel *timerPreview = nullptr;
+    SteadyLabel *timerPreview = nullptr;
     QSpinBox *minutesSpin = nullptr;
     QSpinBox *secondsSpin = nullptr;
     QPushButton *startBtn = nullptr;
@@ -219,6 +223,8 @@ private:
     PaintTracker *outputPaints = nullptr;
     QTimer *blinkTimer = nullptr;
     bool blinkOn = true;
+    // The big label's sheet per colour of its text (0: transparent).
+    QHash<QRgb, QString> previewSheets;
 
     // Buttons the panel wiring needs after building; not part of the record.
     QPushButton *titleBtn = nullptr;

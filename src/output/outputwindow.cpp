@@ -313,7 +313,20 @@ void OutputWindow::updateBackground()
         pal.setBrush(QPalette::Window, QBrush(settings->colorOrDefault(&AppSettings::bgColor)));
         setPalette(pal);
     }
+    updateReadoutBackdrop();
     update();
+}
+
+// The readouts lie straight on the window: on a colour it fills itself
+// with, they copy their glyphs onto that colour instead of blending them.
+void OutputWindow::updateReadoutBackdrop()
+{
+    const QBrush &fill = palette().brush(backgroundRole());
+    const bool plain =
+        background.isNull() && autoFillBackground() && fill.style() == Qt::SolidPattern;
+    const QColor backdrop = plain ? fill.color() : QColor();
+    timerLabel->setBackdrop(backdrop);
+    clockLabel->setBackdrop(backdrop);
 }
 
 // The decoded image of `path`. The file is decoded again only when it is new
@@ -501,4 +514,12 @@ void OutputWindow::mouseDoubleClickEvent(QMouseEvent *event)
 void OutputWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     emit menuRequested(event->globalPos());
+}
+
+// A style sheet polishing the window may give it another palette.
+void OutputWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && timerLabel)
+        updateReadoutBackdrop();
 }

@@ -90,6 +90,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void tickClock();
@@ -107,6 +108,7 @@ private:
     QPixmap decodeBackground(const QString &path, const QSize &target);
     const QPixmap &stretchedBackground(const QSize &target);
     void dropStretchedBackgrounds();
+    void updateReadoutBackdrop();
     void renderTimer();
     void renderTimerDark();
     void renderClock();

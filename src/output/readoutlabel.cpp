@@ -48,6 +48,16 @@ void splitPosition(qreal v, int &whole, int &sub)
     }
 }
 
+// `glyph` blended onto `backdrop`: opaque, so that painting it copies.
+QImage onBackdrop(const QImage &glyph, QRgb backdrop)
+{
+    QImage opaque(glyph.size(), QImage::Format_RGB32);
+    opaque.fill(QColor::fromRgba(backdrop));
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, glyph);
+    return opaque;
+}
+
 } // namespace
 
 ReadoutLabel::ReadoutLabel(const QString &text, QWidget *parent)
@@ -60,6 +70,20 @@ void ReadoutLabel::setTextVisible(bool visible)
         return;
     textVisible = visible;
     update();
+}
+
+void ReadoutLabel::setBackdrop(const QColor &color)
+{
+    const QRgb rgba = color.isValid() && color.alpha() == 255 ? color.rgba() : 0;
+    if (backdropColor == rgba)
+        return;
+    backdropColor = rgba;
+    update();
+}
+
+QColor ReadoutLabel::backdrop() const
+{
+    return backdropColor ? QColor::fromRgba(backdropColor) : QColor();
 }
 
 bool ReadoutLabel::Line::operator==(const Line &other) const
@@ -129,8 +153,9 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
 
 // Where one centred line of `text` starts (the left end of its baseline,
 // as QPainter::drawText lays it out) and everything it inks, with room to
-// spare. Measuring a line shapes its text; a blink and a repaint ask again
-// for the line they asked for last.
+// spare, as the same-length case of changeLine() measures a character.
+// Measuring a line shapes its text; a blink and a repaint ask again for the
+// line they asked for last.
 const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) const
 {
     const QString fontKey = font().key();
@@ -146,8 +171,16 @@ const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) cons
     const qreal height = metrics.ascent() + metrics.descent();
     const QPointF origin(box.x() + (box.width() - width) / 2.0,
                          box.y() + (box.height() - height) / 2.0 + metrics.ascent());
-    const QRectF cell(origin.x(), origin.y() - metrics.ascent(), width, height);
-    const QRectF ink = cell | metrics.boundingRect(text).translated(origin);
+    // The glyphs' ink, not the line's full height: digits leave the descent
+    // and the top of the ascent blank, and a blink repaints this area twice
+    // a second.
+    QRectF ink(origin, QSizeF());
+    qreal x = origin.x();
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            ink |= metrics.boundingRect(c).translated(x, origin.y());
+        x += metrics.horizontalAdvance(c);
+    }
     slot = {text,  fontKey,
             box,   origin,
             width, ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect()};
@@ -205,20 +238,46 @@ void ReadoutLabel::paintEvent(QPaintEvent *event)
     const QFontMetricsF metrics(f);
     const QRectF box = contentsRect();
     const LineLayout &layout = layoutOf(t);
-    const QPointF origin = layout.origin;
-    const qreal left = origin.x();
-    const qreal baseline = origin.y();
     if (layout.width > box.width() || metrics.ascent() + metrics.descent() > box.height())
         painter.setClipRect(box, Qt::IntersectClip);
 
     const QTransform device = painter.deviceTransform();
-    GlyphSet &set =
-        glyphSet(f, palette().color(foregroundRole()), device, int(painter.renderHints()));
+    const QColor color = palette().color(foregroundRole());
+    const int hints = int(painter.renderHints());
+    QRgb backdrop = copiedBackdrop(painter);
+    Placement placed;
+    place(glyphSet(f, color, backdrop, device, hints), device, layout.origin, placed);
+    // A glyph copied with its backdrop would cover the edge of one it
+    // overlaps: such a line is blended.
+    if (backdrop && overlaps(placed)) {
+        backdrop = 0;
+        placed.clear();
+        place(glyphSet(f, color, backdrop, device, hints), device, layout.origin, placed);
+    }
     // Blit in device pixels: the world transform that cancels the device's.
     painter.setWorldTransform(device.inverted() * painter.worldTransform());
+    for (const Placed &p : placed)
+        painter.drawPixmap(p.at, p.pixmap);
+}
+
+// The backdrop the glyphs may be copied with: only through a painter that
+// would blend them onto it unchanged.
+QRgb ReadoutLabel::copiedBackdrop(const QPainter &painter) const
+{
+    if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return 0;
+    return backdropColor;
+}
+
+// Each non-blank character of the line from `origin`, filled in `set` if it
+// is new there.
+void ReadoutLabel::place(GlyphSet &set, const QTransform &device, const QPointF &origin,
+                         Placement &placed)
+{
+    const QFontMetricsF metrics(font());
     qreal advance = 0;
-    for (const QChar c : t) {
-        const QPointF at = device.map(QPointF(left + advance, baseline));
+    for (const QChar c : text()) {
+        const QPointF at = device.map(QPointF(origin.x() + advance, origin.y()));
         advance += metrics.horizontalAdvance(c);
         if (c.isSpace())
             continue;
@@ -228,20 +287,34 @@ void ReadoutLabel::paintEvent(QPaintEvent *event)
         int subY = 0;
         splitPosition(at.x(), x, subX);
         splitPosition(at.y(), y, subY);
+        // Copied out: a glyph filled later may move those held in the hash.
         const Glyph &g = glyph(set, c, subX, subY);
-        painter.drawPixmap(QPoint(x, y) + g.offset, g.pixmap);
+        placed.append({QPoint(x, y) + g.offset, g.pixmap});
     }
 }
 
+bool ReadoutLabel::overlaps(const Placement &placed)
+{
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const QRect a(placed[i].at, placed[i].pixmap.size());
+        for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            if (a.intersects(QRect(placed[j].at, placed[j].pixmap.size())))
+                return true;
+        }
+    }
+    return false;
+}
+
 ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &color,
-                                               const QTransform &device, int renderHints)
+                                               QRgb backdrop, const QTransform &device,
+                                               int renderHints)
 {
     const QString key = font.key();
     const QRgb rgba = color.rgba();
     ++useCount;
     for (const auto &set : sets) {
-        if (set->fontKey == key && set->color == rgba && set->sx == device.m11() &&
-            set->sy == device.m22() && set->renderHints == renderHints) {
+        if (set->fontKey == key && set->color == rgba && set->backdrop == backdrop &&
+            set->sx == device.m11() && set->sy == device.m22() && set->renderHints == renderHints) {
             set->lastUse = useCount;
             if (set->glyphs.size() > maxGlyphsPerSet) {
                 set->glyphs.clear();
@@ -259,6 +332,7 @@ ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &
     auto set = std::make_unique<GlyphSet>();
     set->fontKey = key;
     set->color = rgba;
+    set->backdrop = backdrop;
     set->sx = device.m11();
     set->sy = device.m22();
     set->renderHints = renderHints;
@@ -268,7 +342,9 @@ ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &
 }
 
 // One glyph filled once, exactly as QPainter would fill it at this
-// sub-pixel position and scale, on a transparent pixmap cut to its ink.
+// sub-pixel position and scale, on a transparent pixmap cut to its ink; in
+// a set with a backdrop, that pixmap blended onto it once, as each paint
+// would blend it.
 const ReadoutLabel::Glyph &ReadoutLabel::glyph(GlyphSet &set, QChar c, int subX, int subY)
 {
     const quint32 key = glyphKey(c, subX, subY);
@@ -295,6 +371,8 @@ const ReadoutLabel::Glyph &ReadoutLabel::glyph(GlyphSet &set, QChar c, int subX,
         painter.setPen(QColor::fromRgba(set.color));
         painter.drawText(QPointF(0, 0), QString(c));
     }
+    if (set.backdrop)
+        image = onBackdrop(image, set.backdrop);
     set.bytes += image.sizeInBytes();
     Glyph g{QPixmap::fromImage(std::move(image)), QPoint(left, top)};
     const Glyph &stored = *set.glyphs.insert(key, std::move(g));

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPoint>
+#include <QVarLengthArray>
 
 #include <array>
 #include <functional>
@@ -30,6 +31,13 @@ public:
     void setTextVisible(bool visible);
     bool isTextVisible() const { return textVisible; }
 
+    // The one opaque colour the label is drawn on, or an invalid colour when
+    // what lies behind it is not plain (a picture). On a colour the glyphs
+    // are filled onto it once and painted by copying instead of blending;
+    // the pixels are the same.
+    void setBackdrop(const QColor &color);
+    QColor backdrop() const;
+
     // Runs `change` (new text, sheet or text visibility) and repaints only
     // what looks different afterwards: the characters that changed, or the
     // whole line when its colour or visibility did. Anything else that moves
@@ -54,6 +62,7 @@ private:
     {
         QString fontKey;
         QRgb color = 0;
+        QRgb backdrop = 0; // opaque, or 0: the glyphs are transparent around their ink
         qreal sx = 1;
         qreal sy = 1;
         int renderHints = 0;
@@ -81,18 +90,30 @@ private:
         QRect box;
         QPointF origin; // the left end of the baseline
         qreal width = 0;
-        QRect area; // all the line may ink
+        QRect area; // all the line may ink: its glyphs' ink and a margin
     };
     const LineLayout &layoutOf(const QString &text) const;
     bool isSimpleLine(const QString &text) const;
 
+    // A glyph where one paint puts it, in device pixels.
+    struct Placed
+    {
+        QPoint at;
+        QPixmap pixmap;
+    };
+    using Placement = QVarLengthArray<Placed, 16>;
+
     bool paintsFromCache(const QPainter &painter) const;
-    GlyphSet &glyphSet(const QFont &font, const QColor &color, const QTransform &device,
-                       int renderHints);
+    QRgb copiedBackdrop(const QPainter &painter) const;
+    void place(GlyphSet &set, const QTransform &device, const QPointF &origin, Placement &placed);
+    static bool overlaps(const Placement &placed);
+    GlyphSet &glyphSet(const QFont &font, const QColor &color, QRgb backdrop,
+                       const QTransform &device, int renderHints);
     const Glyph &glyph(GlyphSet &set, QChar c, int subX, int subY);
     void dropOldSets(const GlyphSet &keep);
 
     bool textVisible = true;
+    QRgb backdropColor = 0;
     mutable std::array<LineLayout, 2> layouts;
     mutable int nextLayout = 0;
     // Held by pointer: a set being painted from stays where it is while

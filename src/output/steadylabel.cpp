@@ -1,7 +1,12 @@
 #include "steadylabel.h"
 
+#include "repaintguard.h"
+
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTextDocument>
+
+#include <algorithm>
 
 SteadyLabel::SteadyLabel(const QString &text, QWidget *parent)
     : QLabel(text, parent)
@@ -65,4 +70,82 @@ void SteadyLabel::paintEvent(QPaintEvent *event)
         return;
     }
     QLabel::paintEvent(event);
+}
+
+namespace {
+
+// A sheet's `color` sets these; a plain line is drawn in WindowText.
+bool isTextRole(int role)
+{
+    return role == QPalette::WindowText || role == QPalette::Text || role == QPalette::ButtonText ||
+           role == QPalette::PlaceholderText;
+}
+
+bool sameBesideText(const QPalette &a, const QPalette &b)
+{
+    if (a.isCopyOf(b))
+        return true;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = QPalette::ColorRole(role);
+            if (!isTextRole(role) && a.brush(group, r) != b.brush(group, r))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool SteadyLabel::Look::operator==(const Look &other) const
+{
+    return text == other.text && font == other.font && contents == other.contents &&
+           sameBesideText(palette, other.palette);
+}
+
+SteadyLabel::Look SteadyLabel::look() const
+{
+    return {text(), font(), contentsRect(), palette()};
+}
+
+// Where the line's text may ink: its laid-out rectangle, wider by what a
+// glyph may reach past its advance and the rounding of its place.
+QRect SteadyLabel::textArea() const
+{
+    const QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFont f = font();
+    const QString t = text();
+    const int align = int(alignment());
+    for (const Area &known : areas) {
+        if (known.text == t && known.font == f && known.box == box && known.alignment == align)
+            return known.area;
+    }
+    const QFontMetrics metrics(f);
+    const int room = std::max(3, metrics.height() / 4);
+    const QRect area = metrics.boundingRect(box, align, t).adjusted(-room, -room, room, room);
+    areas[nextArea] = {t, f, box, align, area};
+    nextArea = (nextArea + 1) % areas.size();
+    return area;
+}
+
+// Setting a sheet re-polishes the label even when it is the same one; ticks
+// and blink phases keep coming, the colour changes only at the thresholds.
+void SteadyLabel::setColourSheet(const QString &sheet)
+{
+    if (styleSheet() == sheet)
+        return;
+    if (!isPlainLine(text()) || indent() > 0) {
+        setStyleSheet(sheet);
+        return;
+    }
+    const Look before = look();
+    const QRect area = textArea();
+    {
+        const RepaintGuard quiet(this);
+        setStyleSheet(sheet);
+    }
+    if (look() == before)
+        update(area | textArea());
+    else
+        update();
 }
