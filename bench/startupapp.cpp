@@ -1,7 +1,8 @@
-// The program's start-up as its entry point runs it (a show left unfinished
-// taken up, the show recorded, remote control set up as the settings say),
-// without the update check it schedules for later, ended as soon as both
-// windows have been painted. Run by tessarin-bench-startup.
+// The program's start-up as its entry point runs it (AppStartup: a show left
+// unfinished taken up, the show recorded, the last show file opened, remote
+// control set up as the settings say), without the update check it
+// schedules for later, ended as soon as both windows have been painted. Run by
+// tessarin-bench-startup.
 //
 //   tessarin-bench-startup-app [--save DIR]
 //
@@ -11,19 +12,12 @@
 // pixel; and the control window's widgets in their keyboard focus order
 // with their places and visibility (widgets.txt).
 
-#include "appicon.h"
-#include "appsettings.h"
-#include "controlremote.h"
+#include "appstartup.h"
 #include "controlwindow.h"
-#include "fontwarmup.h"
 #include "firstpaintwatch.h"
+#include "fontwarmup.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
-#include "remoteservice.h"
-#include "remotesettings.h"
-#include "showstate.h"
-#include "timerengine.h"
-#include "windowstartup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,7 +26,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <future>
 #include <optional>
 
 namespace {
@@ -77,42 +70,16 @@ int main(int argc, char **argv)
     PlatformSetup::selectMediaBackend();
 
     QApplication app(argc, argv);
-    PlatformSetup::identifyApplication();
-    // The window icon's six images are decoded on a second core while the
-    // windows are built.
-    std::future<QList<QImage>> iconImages = std::async(std::launch::async, &AppIcon::images);
-
-    AppSettings settings;
-    const AppSettings::LoadResult loaded = settings.load();
-    std::optional<ShowState> previous = ShowStateFile::read();
-    if (previous && previous->finished)
-        previous.reset();
-
-    TimerEngine engine;
-    engine.setDuration(settings.defaultDuration);
-    engine.setOvertimeEnabled(settings.overtimeEnabled);
-
-    fonts.wait();
-    OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    const FirstPaintWatch watch({&control, &output});
-    QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
-    WindowStartup::run(settings, engine, output, control, !previous || previous->outputVisible);
-    if (previous)
-        control.resumeShow(*previous);
-    control.startRecording();
-    control.reportStartNotice(loaded.notice);
-
-    ControlRemote remoteTarget(&control);
-    RemoteService remote(&remoteTarget);
-    RemoteSettings remoteSettings;
-    remoteSettings.load();
-    remote.apply(remoteSettings);
-    control.setRemoteService(&remote);
+    std::optional<FirstPaintWatch> watch;
+    // The command line is the benchmark's own, not show files.
+    const AppStartup startup(fonts, {}, [&watch](QWidget *control, QWidget *output) {
+        watch.emplace(QList<QWidget *>{control, output});
+    });
 
     const int result = app.exec();
     if (argc == 3 && qstrcmp(argv[1], "--save") == 0 &&
-        !saveFirstPictures(QDir(QString::fromLocal8Bit(argv[2])), control, output))
+        !saveFirstPictures(QDir(QString::fromLocal8Bit(argv[2])), startup.controlWindow(),
+                           startup.outputWindow()))
         return 1;
     return result;
 }
