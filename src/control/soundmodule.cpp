@@ -8,16 +8,18 @@
 #include <QPluginLoader>
 #include <QtDebug>
 
+#include <optional>
+
 namespace {
 
 const QString kModuleFile = QStringLiteral("libtessarin_sound.so");
 
 struct State
 {
-    QStringList folders;
-    bool searchPathSet = false;
-    bool tried = false;
-    CueSoundFactory *factory = nullptr;
+    // Set by setSearchPath(); the program's own folders otherwise.
+    std::optional<QStringList> folders;
+    // Empty until the first factory() since the search path was set.
+    std::optional<CueSoundFactory *> factory;
 };
 
 State &state()
@@ -54,18 +56,16 @@ namespace SoundModule {
 CueSoundFactory *factory()
 {
     State &s = state();
-    if (!s.tried) {
-        s.tried = true;
+    if (!s.factory)
         s.factory = load(searchPath());
-    }
-    return s.factory;
+    return *s.factory;
 }
 
 QStringList searchPath()
 {
     const State &s = state();
-    if (s.searchPathSet)
-        return s.folders;
+    if (s.folders)
+        return *s.folders;
     const QDir program(QCoreApplication::applicationDirPath());
     return {QDir::cleanPath(program.filePath(QStringLiteral(TESSARIN_MODULE_RELATIVE_DIR))),
             program.path()};
@@ -75,9 +75,7 @@ void setSearchPath(const QStringList &folders)
 {
     State &s = state();
     s.folders = folders;
-    s.searchPathSet = true;
-    s.tried = false;
-    s.factory = nullptr;
+    s.factory.reset();
 }
 
 } // namespace SoundModule
