@@ -2,6 +2,7 @@
 #include "timerengine.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <limits>
 
@@ -38,6 +39,8 @@ private slots:
     void countUpSwitchContinuesFromValue();
     void tickCadence_data();
     void tickCadence();
+    void stallCostsNoTime_data();
+    void stallCostsNoTime();
 };
 
 namespace {
@@ -282,6 +285,46 @@ void TestTimerEngine::tickCadence()
     QCOMPARE(ticks.size(), 1);
     QVERIFY2(clock.elapsed() >= minMs && clock.elapsed() <= maxMs,
              qPrintable(QStringLiteral("tick after %1 ms").arg(clock.elapsed())));
+}
+
+void TestTimerEngine::stallCostsNoTime_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<bool>("overtime");
+    QTest::addColumn<int>("lowest");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("countdown") << 60 << false << true << 56 << 57 << true;
+    QTest::newRow("count-up") << 0 << true << true << 3 << 4 << true;
+    QTest::newRow("into overtime") << 2 << false << true << -2 << -1 << true;
+    // Without overtime the count stops at zero, not past it.
+    QTest::newRow("to zero without overtime") << 2 << false << false << 0 << 0 << false;
+}
+
+// The GUI thread blocked for 3.5 s (a slow disk, a heavy layout): once the
+// loop runs again the count is where real time puts it.
+void TestTimerEngine::stallCostsNoTime()
+{
+    QFETCH(int, from);
+    QFETCH(bool, up);
+    QFETCH(bool, overtime);
+    QFETCH(int, lowest);
+    QFETCH(int, highest);
+    QFETCH(bool, running);
+
+    TimerEngine engine;
+    engine.setOvertimeEnabled(overtime);
+    engine.setCountUp(up);
+    engine.setDuration(from);
+    engine.start();
+    QSignalSpy ticks(&engine, &TimerEngine::tick);
+    QThread::msleep(3500);
+    QVERIFY(ticks.wait(1500));
+    QVERIFY2(engine.remaining() >= lowest && engine.remaining() <= highest,
+             qPrintable(QStringLiteral("remaining %1").arg(engine.remaining())));
+    QCOMPARE(engine.isRunning(), running);
 }
 
 TESSARIN_CORE_TEST_MAIN(TestTimerEngine)

@@ -4,7 +4,9 @@
 #include <limits>
 
 namespace {
-constexpr int kTickIntervalMs = 1000;
+constexpr qint64 kTickIntervalMs = 1000;
+// Far more than any stall a show survives, and small enough to add safely.
+constexpr qint64 kMaxStepSecs = 24 * 3600;
 
 // max(0, value + delta), computed wide so that no sum can overflow.
 int clampedSum(int value, int delta)
@@ -13,12 +15,12 @@ int clampedSum(int value, int delta)
     return int(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
 }
 
-// One second on from value, held at the ends of the int range: a stored
-// duration can sit right at an end, and a wrapped value would show a huge
-// positive time in the normal colour.
-int steppedValue(int value, bool up)
+// value + delta, held at the ends of the int range: a stored duration can
+// sit right at an end, and a wrapped value would show a huge positive time
+// in the normal colour.
+int steppedValue(int value, int delta)
 {
-    const qint64 next = qint64(value) + (up ? 1 : -1);
+    const qint64 next = qint64(value) + delta;
     return int(
         std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -27,28 +29,39 @@ int steppedValue(int value, bool up)
 TimerEngine::TimerEngine(QObject *parent)
     : QObject(parent)
 {
+    ticker.setSingleShot(true);
+    ticker.setTimerType(Qt::PreciseTimer);
     connect(&ticker, &QTimer::timeout, this, &TimerEngine::onTimeout);
 }
 
 void TimerEngine::start()
 {
-    if (ticker.isActive())
+    if (running)
         return;
-    ticker.start(kTickIntervalMs);
+    running = true;
+    sinceStart.start();
+    secondsCounted = 0;
+    aimAtNextSecond();
     emit stateChanged(true);
+}
+
+void TimerEngine::stop()
+{
+    running = false;
+    ticker.stop();
 }
 
 void TimerEngine::pause()
 {
-    if (!ticker.isActive())
+    if (!running)
         return;
-    ticker.stop();
+    stop();
     emit stateChanged(false);
 }
 
 void TimerEngine::reset()
 {
-    ticker.stop();
+    stop();
     remainingSecs = durationSecs;
     emit tick(remainingSecs);
     emit stateChanged(false);
@@ -56,8 +69,8 @@ void TimerEngine::reset()
 
 void TimerEngine::setDuration(int secs)
 {
-    const bool wasRunning = ticker.isActive();
-    ticker.stop();
+    const bool wasRunning = running;
+    stop();
     remainingSecs = secs;
     durationSecs = secs;
     emit tick(secs);
@@ -74,7 +87,7 @@ void TimerEngine::addSeconds(int delta)
 
 void TimerEngine::restore(int duration, int remaining)
 {
-    ticker.stop();
+    stop();
     durationSecs = duration;
     remainingSecs = remaining;
     emit tick(remainingSecs);
@@ -90,12 +103,38 @@ void TimerEngine::setOvertimeEnabled(bool e)
     overtime = e;
 }
 
+// Each expiry is aimed at the next whole second since START, so a late one
+// does not move the seconds after it.
+void TimerEngine::aimAtNextSecond()
+{
+    const qint64 due = (secondsCounted + 1) * kTickIntervalMs - sinceStart.elapsed();
+    ticker.start(int(std::clamp<qint64>(due, 0, kTickIntervalMs)));
+}
+
+// Whole seconds the clock says have passed and no tick has counted yet; at
+// least one, so that an expiry (or a direct call) always steps a second.
+int TimerEngine::secondsDue()
+{
+    const qint64 passed = running ? sinceStart.elapsed() / kTickIntervalMs : 0;
+    const qint64 steps = std::clamp<qint64>(passed - secondsCounted, 1, kMaxStepSecs);
+    secondsCounted += steps;
+    return int(steps);
+}
+
 void TimerEngine::onTimeout()
 {
-    remainingSecs = steppedValue(remainingSecs, countUp);
+    const int steps = secondsDue();
+    const int before = remainingSecs;
+    remainingSecs = steppedValue(remainingSecs, countUp ? steps : -steps);
+    const bool ends = !countUp && remainingSecs <= 0 && !overtime;
+    // Without overtime a late tick lands on zero, not past it.
+    if (ends && steps > 1)
+        remainingSecs = std::min(0, before - 1);
     emit tick(remainingSecs);
-    if (!countUp && remainingSecs <= 0 && !overtime) {
-        ticker.stop();
+    if (ends) {
+        stop();
         emit stateChanged(false);
+    } else if (running) {
+        aimAtNextSecond();
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-// The single source of time. It counts expiries of a 1000 ms timer and never
-// reads the wall clock: a late second is not made up, and a pause drops the
-// part of the second that had run. Running means "ticker is active".
+// The single source of time. It ticks once a second, each second on the grid
+// of the moment START was pressed, and reads a monotonic clock at each tick:
+// a tick that comes late (a busy or stalled event loop) steps every whole
+// second that has passed, so the count never falls behind real time. A pause
+// drops the part of the second that had run.
 class TimerEngine final : public QObject
 {
     Q_OBJECT
@@ -13,7 +16,7 @@ class TimerEngine final : public QObject
 public:
     explicit TimerEngine(QObject *parent = nullptr);
 
-    bool isRunning() const { return ticker.isActive(); }
+    bool isRunning() const { return running; }
     int remaining() const { return remainingSecs; }
     int duration() const { return durationSecs; }
     bool isCountUp() const { return countUp; }
@@ -37,9 +40,16 @@ private slots:
     void onTimeout();
 
 private:
+    void stop();
+    void aimAtNextSecond();
+    int secondsDue();
+
     QTimer ticker;
+    QElapsedTimer sinceStart;
+    qint64 secondsCounted = 0;
     int remainingSecs = 300;
     int durationSecs = 300;
+    bool running = false;
     bool countUp = false;
     bool overtime = true;
 };
