@@ -24,6 +24,8 @@ if [ "${1:-}" = "--tests" ]; then
         xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils openbox
         chromium python3 curl liblo-tools
         openssl desktop-file-utils appstream dpkg-dev file
+        # tests/oscwindow.sh puts its OSC peers in network namespaces.
+        iproute2
     )
 fi
 

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -108,22 +109,40 @@ struct PlayCounter
 };
 
 // Answers the next sound file dialog as the operator would, so no test
-// waits: chooses `path`, or cancels when it is empty.
+// waits: chooses `path`, or cancels when it is empty. The dialog is looked
+// for among all windows, not as the active one, and answered again on each
+// poll until it is gone: accept() keeps the dialog open while its file list
+// is still being read, and whatever has the focus must not matter. After
+// two seconds it is cancelled, so a dialog that will not close fails the
+// test instead of hanging it.
 void answerSoundDialog(QObject *context, const QString &path)
 {
     auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, path, tries] {
+        QFileDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                dialog = d;
+        }
         if (!dialog)
             return;
-        poll->deleteLater();
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Sound File"));
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+        if (++*tries == 1) {
+            QObject::connect(dialog, &QDialog::finished, poll, [poll] {
+                poll->stop();
+                poll->deleteLater();
+            });
         }
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Select Sound File"));
+        if (*tries > 200 || path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
     });
     poll->start(10);
 }
