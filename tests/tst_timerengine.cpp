@@ -325,6 +325,9 @@ void TestTimerEngine::stallCostsNoTime()
     QVERIFY2(engine.remaining() >= lowest && engine.remaining() <= highest,
              qPrintable(QStringLiteral("remaining %1").arg(engine.remaining())));
     QCOMPARE(engine.isRunning(), running);
+    // A count that passed zero during the stall still arrived there.
+    if (!up && from > 0 && lowest <= 0)
+        QVERIFY(ticks.contains(QVariantList{0}));
 }
 
 TESSARIN_CORE_TEST_MAIN(TestTimerEngine)

@@ -125,11 +125,18 @@ void TimerEngine::onTimeout()
 {
     const int steps = secondsDue();
     const int before = remainingSecs;
-    remainingSecs = steppedValue(remainingSecs, countUp ? steps : -steps);
-    const bool ends = !countUp && remainingSecs <= 0 && !overtime;
+    int after = steppedValue(remainingSecs, countUp ? steps : -steps);
+    const bool ends = !countUp && after <= 0 && !overtime;
     // Without overtime a late tick lands on zero, not past it.
     if (ends && steps > 1)
-        remainingSecs = std::min(0, before - 1);
+        after = std::min(0, before - 1);
+    // A late tick that jumps over zero still arrives there first: the sound
+    // cue, the blink and the next cue all start from that tick.
+    if (!countUp && before > 0 && after < 0) {
+        remainingSecs = 0;
+        emit tick(0);
+    }
+    remainingSecs = after;
     emit tick(remainingSecs);
     if (ends) {
         stop();
