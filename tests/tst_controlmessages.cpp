@@ -1,5 +1,5 @@
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "readymessages.h"
 #include "readymessagespage.h"
 #include "remoteactions.h"
@@ -32,7 +32,7 @@ void storeReady(const QStringList &texts)
 // would take it.
 enum Path { FieldPush, FieldReturn, RemoteText, RemoteIndex, OscIndex, ListMenu };
 
-void push(ControlFixture &f, ControlRemote &remote, Path path, const QString &text, int index)
+void push(ControlFixture &f, LiveRemote &remote, Path path, const QString &text, int index)
 {
     auto *edit = f.control->findChild<QLineEdit *>();
     const RemoteActions actions(&remote);
@@ -130,7 +130,7 @@ void TestControlMessages::fieldShowsWhatIsOnStage()
     QFETCH(QString, onStage);
 
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     QVERIFY(!f.named<QLabel>("onStageMarker")->isVisibleTo(f.control.get()));
     push(f, remote, Path(path), text, index);
     QCOMPARE(f.output->message(), onStage);
@@ -143,7 +143,7 @@ void TestControlMessages::fieldShowsWhatIsOnStage()
 void TestControlMessages::draftStaysAndMarkerDims()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     auto *edit = f.control->findChild<QLineEdit *>();
     push(f, remote, RemoteText, QStringLiteral("First"), -1);
     QCOMPARE(edit->text(), QStringLiteral("First"));
@@ -171,7 +171,7 @@ void TestControlMessages::clearFromAnywhereClearsField()
 {
     QFETCH(QString, how);
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     push(f, remote, RemoteIndex, QString(), 0);
     if (how == QLatin1String("button"))
         f.button(QStringLiteral("Clear"))->click();
@@ -188,7 +188,7 @@ void TestControlMessages::emptyListKeepsRowAsItWas()
     ControlFixture f;
     QVERIFY(f.named<QToolButton>("messageListBtn")->isHidden());
     QCOMPARE(f.control->findChild<QLineEdit *>()->completer()->model()->rowCount(), 0);
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions::Result result =
         RemoteActions(&remote).run(QStringLiteral("message"), {{QStringLiteral("index"), 0}});
     QCOMPARE(result.error, QStringLiteral("there are no ready-made messages"));
@@ -212,7 +212,7 @@ void TestControlMessages::readyMessagesOfferedWhileTyping()
 void TestControlMessages::flashFromRemoteFlashesStage()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions actions(&remote);
     QVERIFY(actions.run(QStringLiteral("message/flash"), {}).ok());
     QCOMPARE(f.output->messageFlash(), 0); // nothing on stage to flash

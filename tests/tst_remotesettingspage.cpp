@@ -1,5 +1,5 @@
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "remotesettingspage.h"
@@ -85,7 +85,7 @@ private slots:
 void TestRemoteSettingsPage::enablingMakesKeyAndOkApplies()
 {
     ControlFixture f;
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     RemoteService service(&target);
     f.control->setRemoteService(&service);
     const quint16 port = freePort();
@@ -140,7 +140,7 @@ void TestRemoteSettingsPage::enablingMakesKeyAndOkApplies()
 void TestRemoteSettingsPage::cancelKeepsTheRunningService()
 {
     ControlFixture f;
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     RemoteService service(&target);
     f.control->setRemoteService(&service);
 

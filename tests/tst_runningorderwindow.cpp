@@ -1,7 +1,7 @@
 #include "controlfixture.h"
-#include "controlremote.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
+#include "liveremote.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -309,7 +309,7 @@ void TestRunningOrderWindow::filesOpenOrSaySo()
 void TestRunningOrderWindow::remoteSeesTheCue()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     QCOMPARE(remote.cueCount(), 0);
     QCOMPARE(remote.show().loaded, false);
     QVERIFY(!remote.state().show.loaded);
@@ -401,8 +401,8 @@ void TestRunningOrderWindow::stageShowsCueTitleWhenAsked()
     QCOMPARE(f.output->cueTitle(), option ? QStringLiteral("Welcome") : QString());
     if (option) {
         QCOMPARE(title->text(), QStringLiteral("Welcome"));
-        QVERIFY(f.output->grab().save(
-            QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
+        QVERIFY(
+            f.output->grab().save(QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
     } else {
         QTest::qWait(20);
         QCOMPARE(f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry(),

@@ -4,7 +4,7 @@
 // web view's copy of the background.
 
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "remoteactions.h"
 #include "settingsdialog.h"
 #include "showkeybindings.h"
@@ -114,7 +114,7 @@ void TestStage::blackoutInEveryPath()
     keys.setKey(QStringLiteral("blackout"), QStringLiteral("B"));
     keys.save();
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions actions(&remote);
     f.control->show();
     f.output->show();
@@ -384,13 +384,13 @@ void TestStage::backgroundIsServedDecodedAndBounded()
         s.bgImageEnabled = true;
     });
     f.output->refreshSettings();
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteTarget::EncodedImage first = remote.backgroundImage();
     QVERIFY(!first.data.isEmpty());
     QBuffer buffer;
     buffer.setData(first.data);
     QImageReader reader(&buffer);
-    QCOMPARE(reader.size().width(), ControlRemote::kMaxServedSide);
+    QCOMPARE(reader.size().width(), LiveRemote::kMaxServedSide);
     QVERIFY(!remote.state().look.backgroundTag.isEmpty());
 
     // The file is gone: what the stage shows is still served, unchanged.

@@ -17,8 +17,9 @@
 // run; "new-key" replaces it first, as the operator making a new key does.
 
 #include "appsettings.h"
-#include "controlremote.h"
 #include "controlwindow.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "readymessages.h"
@@ -154,14 +155,15 @@ int main(int argc, char **argv)
 
     AppSettings settings;
     settings.load();
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    ControlWindow control(&settings, &live, &output);
+    WindowStartup::run(settings, live, output, control);
 
-    ControlRemote target(&control);
+    LiveRemote target(&live, &settings, control.stageFeed());
     RemoteService service(&target);
     const RemoteSettings remote = storedSettings(port, args.size() == 3);
     service.apply(remote);

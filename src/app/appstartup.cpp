@@ -2,16 +2,16 @@
 
 #include "appicon.h"
 #include "appsettings.h"
-#include "controlremote.h"
 #include "controlwindow.h"
 #include "fontwarmup.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "showdesk.h"
 #include "showstate.h"
-#include "timerengine.h"
 #include "windowstartup.h"
 
 #include <QApplication>
@@ -34,17 +34,17 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
     if (previous && previous->finished)
         previous.reset();
 
-    engine = std::make_unique<TimerEngine>();
-    engine->setDuration(settings->defaultDuration);
-    engine->setOvertimeEnabled(settings->overtimeEnabled);
+    live = std::make_unique<LiveShow>();
+    live->setDuration(settings->defaultDuration);
+    live->setOvertimeEnabled(settings->overtimeEnabled);
 
     fonts.wait();
     output = std::make_unique<OutputWindow>(settings.get());
-    control = std::make_unique<ControlWindow>(settings.get(), engine.get(), output.get());
+    control = std::make_unique<ControlWindow>(settings.get(), live.get(), output.get());
     if (beforeShow)
         beforeShow(control.get(), output.get());
     QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
-    WindowStartup::run(*settings, *engine, *output, *control, !previous || previous->outputVisible);
+    WindowStartup::run(*settings, *live, *output, *control, !previous || previous->outputVisible);
     if (previous)
         control->resumeShow(*previous);
     control->startRecording();
@@ -52,7 +52,7 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
     control->showDesk()->openAtStart(showFiles);
 
     // Remote control, off unless the operator switched it on.
-    remoteTarget = std::make_unique<ControlRemote>(control.get());
+    remoteTarget = std::make_unique<LiveRemote>(live.get(), settings.get(), control->stageFeed());
     remote = std::make_unique<RemoteService>(remoteTarget.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();

@@ -6,12 +6,12 @@
 #include <memory>
 
 class AppSettings;
-class ControlRemote;
 class ControlWindow;
 class FontWarmup;
+class LiveRemote;
+class LiveShow;
 class OutputWindow;
 class RemoteService;
-class TimerEngine;
 class QWidget;
 
 // The program's start-up, after the application object exists: the
@@ -40,9 +40,9 @@ public:
 private:
     // Declared in the order they are made, so destroyed in reverse.
     std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<TimerEngine> engine;
+    std::unique_ptr<LiveShow> live;
     std::unique_ptr<OutputWindow> output;
     std::unique_ptr<ControlWindow> control;
-    std::unique_ptr<ControlRemote> remoteTarget;
+    std::unique_ptr<LiveRemote> remoteTarget;
     std::unique_ptr<RemoteService> remote;
 };

@@ -2,29 +2,31 @@
 
 #include "appsettings.h"
 #include "appstylesheet.h"
-#include "cueplayer.h"
+#include "messagefield.h"
 #include "outputplacement.h"
+#include "outputpreview.h"
 #include "outputwindow.h"
-#include "painttracker.h"
 #include "remoteservice.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
 #include "showdesk.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
+#include "showstate.h"
+#include "soundcue.h"
+#include "stagecontrols.h"
+#include "stagefollower.h"
 #include "steadylabel.h"
-#include "timerengine.h"
+#include "timertext.h"
 #include "visibilitywatcher.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -33,10 +35,14 @@
 
 namespace {
 
-constexpr int kRefreshMs = 500;
+constexpr int kBlinkMs = 500;
+constexpr int kNoteMs = 6000;
 
 const char kPreviewStyle[] =
     "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
+
+const char kNoteStyle[] = "background:#1e3a5f;color:#ffffff;border:1px solid #4a90d9;"
+                          "border-radius:4px;padding:6px 12px;font-weight:bold;";
 
 QString showOutputText()
 {
@@ -50,162 +56,113 @@ QString hideOutputText()
 
 } // namespace
 
-ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
+ControlWindow::ControlWindow(AppSettings *settings, LiveShow *live, OutputWindow *output,
                              QWidget *parent)
     : QMainWindow(parent)
     , settings(settings)
-    , engine(engine)
+    , live(live)
     , output(output)
     , saver(new SaveReporter(settings, this))
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Control"));
     setMinimumSize(480, 420);
     qApp->setStyleSheet(appStyleSheet());
+    live->setPresets(settings->presets);
 
-    cuePlayer = new CuePlayer(this);
-    cuePlayer->setFile(settings->soundFilePath);
-
+    soundCue = new SoundCue(settings, saver, live, this);
+    preview = new OutputPreview(output, this);
     buildUi();
     setupMessageField();
     // Open large enough to show the whole panel where the screen allows.
     resize(QSize(520, 740).boundedTo(screen()->availableGeometry().size()));
 
-    connect(engine, &TimerEngine::tick, this, &ControlWindow::onTimerTick);
-    connect(engine, &TimerEngine::stateChanged, this, &ControlWindow::onStateChanged);
+    connect(live, &LiveShow::changed, this, &ControlWindow::follow);
+    stageFollower = new StageFollower(live, output, this, this);
 
     showKeys = new ShowKeyFilter(this);
     setupShortcuts();
 
-    outputPaints = new PaintTracker(output, this);
-    outputPreviewTimer = new QTimer(this);
-    connect(outputPreviewTimer, &QTimer::timeout, this, &ControlWindow::refreshOutputPreview);
-    outputPreviewTimer->start(kRefreshMs);
-
     blinkTimer = new QTimer(this);
-    blinkTimer->setInterval(kRefreshMs);
+    blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
+    blinkTimer->setInterval(kBlinkMs);
     connect(blinkTimer, &QTimer::timeout, this, &ControlWindow::blinkPreview);
 
+    stageControls = new StageControls(live, output, stageFollower, this);
+    // The control window's copy of the time blinks with the stage's.
+    connect(output, &OutputWindow::frameChanged, this, &ControlWindow::followOutputBlink);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (recorder)
+            recorder->finish();
+    });
+
+    updateBlink(live->remaining());
+    drawTimerPreview(live->remaining());
+    updateOutputToggleText();
     // The button tells the truth about the output window, however it was
     // shown or closed.
     auto *watcher = new VisibilityWatcher(output, this);
     connect(watcher, &VisibilityWatcher::visibilityChanged, this,
             &ControlWindow::updateOutputToggleText);
 
-    // A pulled display cable must never leave the full-screen output on top
-    // of the operator's controls, and a screen plugged in takes it back.
-    OutputPlacement::followScreens(output, this);
-
-    setupStage();
-
-    updateBlink(engine->remaining());
-    drawTimerPreview(engine->remaining());
-
-    desk = new ShowDesk(this);
+    desk = new ShowDesk(live, this);
 }
 
 ControlWindow::~ControlWindow() = default;
 
-// --- Shortcuts
-
-QShortcut *ControlWindow::makeShortcut(const QString &text)
+StageFeed *ControlWindow::stageFeed() const
 {
-    auto *shortcut = new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
-    shortcut->setContext(Qt::ApplicationShortcut);
-    return shortcut;
+    return stageFollower->feed();
 }
 
-void ControlWindow::setupShortcuts()
+// What changed in the live show, whoever changed it, drawn here.
+void ControlWindow::follow(LiveShow::Changes what)
 {
-    delete startPauseShortcut;
-    startPauseShortcut = makeShortcut(settings->shortcutStartPause);
-    connect(startPauseShortcut, &QShortcut::activated, this, [this] {
-        if (engine->isRunning())
-            engine->pause();
-        else
-            engine->start();
-    });
-
-    delete resetShortcut;
-    resetShortcut = makeShortcut(settings->shortcutReset);
-    connect(resetShortcut, &QShortcut::activated, engine, &TimerEngine::reset);
-
-    delete plusMinShortcut;
-    plusMinShortcut = makeShortcut(settings->shortcutPlusMin);
-    connect(plusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(60); });
-
-    delete minusMinShortcut;
-    minusMinShortcut = makeShortcut(settings->shortcutMinusMin);
-    connect(minusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(-60); });
-
-    delete toggleOutputShortcut;
-    toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
-    connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
-
-    setupExtraShortcuts();
-    QList<QShortcut *> all{startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
-                           toggleOutputShortcut};
-    all.append(QList<QShortcut *>(extraShortcuts.begin(), extraShortcuts.end()));
-    showKeys->setShortcuts(all);
+    if (what & (LiveShow::Count | LiveShow::Duration))
+        onTimerTick(live->remaining());
+    if (what & LiveShow::Duration)
+        showDurationInFields(std::max(0, live->duration()));
+    if (what & LiveShow::Running)
+        onStateChanged(live->isRunning());
+    if (what & LiveShow::Direction) {
+        countdownBtn->setChecked(!live->isCountUp());
+        countUpBtn->setChecked(live->isCountUp());
+    }
+    if (what & LiveShow::View) {
+        viewTimerBtn->setChecked(live->view() == LiveShow::Timer);
+        viewClockBtn->setChecked(live->view() == LiveShow::Clock);
+        viewBothBtn->setChecked(live->view() == LiveShow::Both);
+    }
+    if (what & LiveShow::Blackout) {
+        drawTimerPreview(live->remaining());
+        preview->refresh();
+    }
+    if (what & LiveShow::Output)
+        updateOutputToggleText();
 }
 
-// Focus moves to the big time label (it takes no keys of its own), so that
-// after a push, a set or a preset the next show key reaches the timer and is
-// not typed into a field. Only the operator's own clicks and Returns do
-// this: a slot called from elsewhere never steals the focus.
-void ControlWindow::leaveFields()
-{
-    timerPreview->setFocus(Qt::OtherFocusReason);
-}
-
-// --- Tick display, zero cue and blink
+// --- Tick display and blink
 
 QString ControlWindow::formatTime(int seconds)
 {
-    const qint64 a = qAbs(qint64(seconds));
-    const QString text = QStringLiteral("%1:%2")
-                             .arg(a / 60, 2, 10, QLatin1Char('0'))
-                             .arg(a % 60, 2, 10, QLatin1Char('0'));
-    return seconds < 0 ? QLatin1Char('-') + text : text;
+    return TimerText::format(seconds);
 }
 
 void ControlWindow::onTimerTick(int seconds)
 {
-    lastTickAt = QDateTime::currentMSecsSinceEpoch();
-    playCueIfDue(seconds);
     updateBlink(seconds);
     drawTimerPreview(seconds);
 }
 
-// Only ticks of the engine come here, never a blink redraw: the cue plays
-// once per arrival at zero, even when a stop or a "Set" re-arms it there.
-void ControlWindow::playCueIfDue(int seconds)
-{
-    // The audio device is opened and the file loaded a few seconds ahead,
-    // so the cue starts on time at zero.
-    constexpr int kPrepareSeconds = 5;
-    if (seconds > 0 && seconds <= kPrepareSeconds && settings->soundEnabled && !engine->isCountUp())
-        cuePlayer->prepare();
-    if (seconds != 0 || cuePlayed || !settings->soundEnabled || !cuePlayer->hasSource())
-        return;
-    cuePlayed = true;
-    playCueFromStart();
-}
-
-void ControlWindow::playCueFromStart()
-{
-    cuePlayer->play();
-}
-
 void ControlWindow::updateBlink(int seconds)
 {
-    const bool countingDown = !engine->isCountUp();
+    const bool countingDown = !live->isCountUp();
     if (countingDown && seconds == 0) {
         if (settings->blinkEnabled && !blinkTimer->isActive()) {
             blinkOn = true;
             blinkTimer->start();
             // The preview's refresh takes the blink's step: one wake-up
             // for both, every 500 ms as before.
-            outputPreviewTimer->start();
+            preview->restartRefresh();
         }
     } else if (!countingDown || seconds > 0) {
         if (blinkTimer->isActive()) {
@@ -218,7 +175,7 @@ void ControlWindow::updateBlink(int seconds)
 void ControlWindow::drawTimerPreview(int seconds)
 {
     // The operator must never take a black stage for a live one.
-    if (output->isBlackout()) {
+    if (live->isBlackout()) {
         timerPreview->setText(QStringLiteral("BLACKOUT"));
         setPreviewColour(QColor(0xff, 0xff, 0xff));
         return;
@@ -228,7 +185,7 @@ void ControlWindow::drawTimerPreview(int seconds)
     timerPreview->setText(formatTime(seconds));
 
     QColor colour = settings->colorOrDefault(&AppSettings::timerColorCritical);
-    if (engine->isCountUp() || seconds > settings->warningThreshold)
+    if (live->isCountUp() || seconds > settings->warningThreshold)
         colour = settings->colorOrDefault(&AppSettings::timerColorNormal);
     else if (seconds > 0)
         colour = settings->colorOrDefault(&AppSettings::timerColorWarning);
@@ -255,11 +212,11 @@ void ControlWindow::setPreviewColour(const QColor &colour)
 void ControlWindow::blinkPreview()
 {
     blinkOn = !blinkOn;
-    if (output->isBlackout())
+    if (live->isBlackout())
         return;
     if (blinkOn) {
-        updateBlink(engine->remaining());
-        drawTimerPreview(engine->remaining());
+        updateBlink(live->remaining());
+        drawTimerPreview(live->remaining());
     } else {
         setPreviewColour(QColor());
     }
@@ -278,22 +235,15 @@ void ControlWindow::followOutputBlink()
 
 void ControlWindow::onStateChanged(bool running)
 {
-    // A start holds the count as of now until the first tick.
-    if (running)
-        lastTickAt = QDateTime::currentMSecsSinceEpoch();
     startBtn->setEnabled(!running);
     pauseBtn->setEnabled(running);
-    if (!running)
-        cuePlayed = false;
 }
 
 // --- Durations and presets
 
 void ControlWindow::applyDuration(int seconds)
 {
-    engine->setDuration(seconds);
-    output->setTotalSeconds(seconds);
-    cuePlayed = false;
+    live->setDuration(seconds);
 }
 
 void ControlWindow::showDurationInFields(int seconds)
@@ -311,7 +261,6 @@ void ControlWindow::onSetTime()
 void ControlWindow::onPreset(int seconds)
 {
     applyDuration(seconds);
-    showDurationInFields(seconds);
 }
 
 void ControlWindow::addToPreset()
@@ -320,6 +269,7 @@ void ControlWindow::addToPreset()
     if (seconds == 0 || settings->presets.contains(seconds))
         return;
     settings->presets.append(seconds);
+    live->setPresets(settings->presets);
     saver->save();
     appendPresetItem(seconds);
 }
@@ -331,6 +281,7 @@ void ControlWindow::savePresetOrder()
     for (int row = 0; row < presetList->count(); ++row)
         order.append(presetList->item(row)->data(Qt::UserRole).toInt());
     settings->presets = order;
+    live->setPresets(order);
     saver->save();
 }
 
@@ -338,82 +289,148 @@ void ControlWindow::savePresetOrder()
 
 void ControlWindow::setCountDirection(bool up)
 {
+    live->setCountUp(up);
     countdownBtn->setChecked(!up);
     countUpBtn->setChecked(up);
-    onCountModeChanged(up);
 }
 
 void ControlWindow::onCountModeChanged(bool countUp)
 {
-    engine->setCountUp(countUp);
-    output->setCountUp(countUp);
+    // The buttons stay as they are: only the count's direction changes.
+    const bool upShown = countUpBtn->isChecked();
+    live->setCountUp(countUp);
+    countUpBtn->setChecked(upShown);
+    countdownBtn->setChecked(!upShown);
 }
 
 void ControlWindow::onViewChanged(int v)
 {
-    viewTimerBtn->setChecked(v == OutputWindow::Timer);
-    viewClockBtn->setChecked(v == OutputWindow::Clock);
-    viewBothBtn->setChecked(v == OutputWindow::Both);
-    if (v >= OutputWindow::Timer && v <= OutputWindow::Both)
-        output->setViewMode(v);
+    viewTimerBtn->setChecked(v == LiveShow::Timer);
+    viewClockBtn->setChecked(v == LiveShow::Clock);
+    viewBothBtn->setChecked(v == LiveShow::Both);
+    live->setView(v);
 }
 
 // --- Messages
 
 void ControlWindow::onPushMessage()
 {
-    const QString text = messageEdit->text().trimmed();
-    if (!text.isEmpty())
-        output->setMessage(text);
+    live->pushMessage(messageEdit->text());
 }
 
 void ControlWindow::onClearMessage()
 {
-    output->clearMessage();
+    live->clearMessage();
     messageEdit->clear();
+}
+
+void ControlWindow::setupMessageField()
+{
+    readyMessages.load();
+    live->setReadyMessages(readyMessages.texts);
+    messageField = new MessageField(messageEdit, messageListBtn, output, this);
+    messageField->setMessages(readyMessages.texts);
+    connect(messageField, &MessageField::chosen, this, [this](const QString &text) {
+        pushStageMessage(text, false);
+        leaveFields();
+    });
+    connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
+}
+
+// As Push with the text in the field: the field shows what goes on stage.
+void ControlWindow::pushStageMessage(const QString &text, bool flash)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    messageEdit->setText(trimmed);
+    live->pushMessage(trimmed, flash);
+}
+
+// Out of range: nothing happens, as for a preset that is not there.
+void ControlWindow::pushReadyMessage(int index, bool flash)
+{
+    if (index < 0 || index >= readyMessages.texts.size())
+        return;
+    pushStageMessage(readyMessages.texts.at(index), flash);
+}
+
+void ControlWindow::flashStageMessage()
+{
+    live->flashMessage();
+}
+
+void ControlWindow::applyReadyMessages(const ReadyMessages &messages)
+{
+    readyMessages = messages;
+    live->setReadyMessages(readyMessages.texts);
+    messageField->setMessages(readyMessages.texts);
 }
 
 // --- Sound cue set-up
 
-void ControlWindow::setSoundEnabled(bool enabled)
-{
-    settings->soundEnabled = enabled;
-    saver->save();
-}
-
 void ControlWindow::browseSoundFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Select Sound File"), QString(),
-        QStringLiteral("Audio Files (*.wav *.mp3 *.ogg *.flac *.aac);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    settings->soundFilePath = path;
-    saver->save();
-    soundFileLabel->setText(QFileInfo(path).fileName());
-    cuePlayer->setFile(path);
+    soundCue->browse(soundFileLabel);
 }
 
-void ControlWindow::testSound()
-{
-    if (cuePlayer->hasSource())
-        playCueFromStart();
-}
-
-// --- Output window and preview
+// --- Output window, blackout and stage
 
 void ControlWindow::toggleOutput()
 {
-    if (output->isVisible())
-        output->hide();
-    else
-        OutputPlacement::show(output, this);
+    live->toggleOutputShown();
     updateOutputToggleText();
 }
 
 void ControlWindow::updateOutputToggleText()
 {
     outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
+}
+
+void ControlWindow::setBlackout(bool on)
+{
+    live->setBlackout(on);
+}
+
+bool ControlWindow::isBlackout() const
+{
+    return live->isBlackout();
+}
+
+void ControlWindow::toggleBlackout()
+{
+    live->toggleBlackout();
+}
+
+void ControlWindow::toggleOutputFullScreen()
+{
+    stageControls->toggleFullScreen();
+}
+
+void ControlWindow::reportStartNotice(const QString &text)
+{
+    saver->notice(text);
+}
+
+// --- Quitting with care
+
+bool ControlWindow::confirmQuit()
+{
+    if (!live->isRunning() || !stageControls->settings().askBeforeQuit)
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"), QLatin1String(kQuitQuestion),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("quitQuestion"));
+    // Space here presses the focused Cancel; it does not pause the show.
+    box.setProperty(ShowKeyFilter::kOwnKeys, true);
+    QPushButton *quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Return or Space mid-show keeps the show running.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    cancel->setFocus();
+    box.exec();
+    return box.clickedButton() == quit;
 }
 
 void ControlWindow::closeEvent(QCloseEvent *event)
@@ -428,9 +445,45 @@ void ControlWindow::closeEvent(QCloseEvent *event)
     output->close();
     // A visible preview would keep the program alive with no way back to
     // the controls.
-    if (outputPreviewWindow)
-        outputPreviewWindow->close();
+    preview->close();
     QMainWindow::closeEvent(event);
+}
+
+// --- The show's state file
+
+void ControlWindow::startRecording()
+{
+    if (!recorder)
+        recorder = new ShowRecorder(live, this);
+}
+
+void ControlWindow::resumeShow(const ShowState &state)
+{
+    if (!state.showFile.isEmpty())
+        desk->openFile(state.showFile);
+    live->resume(state, QDateTime::currentMSecsSinceEpoch());
+    setCountDirection(state.countUp);
+    showDurationInFields(std::max(0, state.duration));
+    onViewChanged(live->view());
+    showNote(QLatin1String(kResumedText));
+}
+
+// A few seconds of text over the top of the window, outside its layout.
+void ControlWindow::showNote(const QString &text)
+{
+    if (!noteLabel) {
+        noteLabel = new QLabel(this);
+        noteLabel->setObjectName(QStringLiteral("resumeNote"));
+        noteLabel->setStyleSheet(QLatin1String(kNoteStyle));
+        noteLabel->setAlignment(Qt::AlignCenter);
+        noteLabel->setTextFormat(Qt::PlainText);
+    }
+    noteLabel->setText(text);
+    noteLabel->adjustSize();
+    noteLabel->move((width() - noteLabel->width()) / 2, 8);
+    noteLabel->raise();
+    noteLabel->show();
+    QTimer::singleShot(kNoteMs, noteLabel.data(), &QWidget::hide);
 }
 
 // --- Dialogs
@@ -452,11 +505,12 @@ void ControlWindow::openSettings()
 void ControlWindow::onSettingsChanged()
 {
     fillPresetList();
+    live->setPresets(settings->presets);
     showDurationInFields(settings->defaultDuration);
-    engine->setOvertimeEnabled(settings->overtimeEnabled);
+    live->setOvertimeEnabled(settings->overtimeEnabled);
     output->refreshSettings();
-    updateBlink(engine->remaining());
-    drawTimerPreview(engine->remaining());
+    updateBlink(live->remaining());
+    drawTimerPreview(live->remaining());
     setupShortcuts();
-    applyStageSettings();
+    stageControls->apply();
 }

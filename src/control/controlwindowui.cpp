@@ -4,11 +4,12 @@
 
 #include "aboutdialog.h"
 #include "appsettings.h"
+#include "outputpreview.h"
 #include "outputwindow.h"
 #include "pngicon.h"
+#include "soundcue.h"
 #include "steadylabel.h"
 #include "stepper.h"
-#include "timerengine.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -251,9 +252,8 @@ void ControlWindow::buildPanel(QWidget *panel)
     addPresetBtn = makeButton(QStringLiteral("Add to Preset"));
     addPresetBtn->setFixedSize(100, 32);
     addPresetBtn->setStyleSheet(QLatin1String(kAddPresetStyle));
-    QHBoxLayout *setRow =
-        makeRow({makeStepper(minutesSpin, panel), makeStepper(secondsSpin, panel), setBtn,
-                 addPresetBtn});
+    QHBoxLayout *setRow = makeRow(
+        {makeStepper(minutesSpin, panel), makeStepper(secondsSpin, panel), setBtn, addPresetBtn});
     setRow->addStretch();
     col->addLayout(setRow);
 
@@ -342,11 +342,11 @@ void ControlWindow::connectPanel()
     connect(settingsBtn, &QPushButton::clicked, this, &ControlWindow::openSettings);
     connect(countdownBtn, &QPushButton::clicked, this, [this] { setCountDirection(false); });
     connect(countUpBtn, &QPushButton::clicked, this, [this] { setCountDirection(true); });
-    connect(startBtn, &QPushButton::clicked, engine, &TimerEngine::start);
-    connect(pauseBtn, &QPushButton::clicked, engine, &TimerEngine::pause);
-    connect(resetBtn, &QPushButton::clicked, engine, &TimerEngine::reset);
-    connect(plusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(60); });
-    connect(minusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(-60); });
+    connect(startBtn, &QPushButton::clicked, live, &LiveShow::start);
+    connect(pauseBtn, &QPushButton::clicked, live, &LiveShow::pause);
+    connect(resetBtn, &QPushButton::clicked, live, &LiveShow::reset);
+    connect(plusMinuteBtn, &QPushButton::clicked, live, [this] { live->addSeconds(60); });
+    connect(minusMinuteBtn, &QPushButton::clicked, live, [this] { live->addSeconds(-60); });
     connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
     connect(setBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
     connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
@@ -359,12 +359,9 @@ void ControlWindow::connectPanel()
     }
     connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
             &ControlWindow::savePresetOrder);
-    connect(viewTimerBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Timer); });
-    connect(viewClockBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Clock); });
-    connect(viewBothBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Both); });
+    connect(viewTimerBtn, &QPushButton::clicked, this, [this] { onViewChanged(LiveShow::Timer); });
+    connect(viewClockBtn, &QPushButton::clicked, this, [this] { onViewChanged(LiveShow::Clock); });
+    connect(viewBothBtn, &QPushButton::clicked, this, [this] { onViewChanged(LiveShow::Both); });
     connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
     connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
     connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
@@ -380,9 +377,9 @@ void ControlWindow::connectPanel()
             connect(edit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
         }
     }
-    connect(soundCheck, &QCheckBox::toggled, this, &ControlWindow::setSoundEnabled);
+    connect(soundCheck, &QCheckBox::toggled, soundCue, &SoundCue::setEnabled);
     connect(browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);
-    connect(testBtn, &QPushButton::clicked, this, &ControlWindow::testSound);
+    connect(testBtn, &QPushButton::clicked, soundCue, &SoundCue::test);
     connect(outputToggleBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutput);
-    connect(previewBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutputPreview);
+    connect(previewBtn, &QPushButton::clicked, preview, &OutputPreview::toggle);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -15,8 +16,10 @@
 namespace {
 
 // Far more than any state this program writes.
-constexpr qint64 kMaxFileSize = 64 * 1024;
+constexpr qint64 kMaxFileSize = 256 * 1024;
 constexpr int kFormat = 1;
+// As many as a running order may hold.
+constexpr int kMaxCueRuns = 1000;
 
 int elapsedSeconds(qint64 from, qint64 now)
 {
@@ -24,9 +27,48 @@ int elapsedSeconds(qint64 from, qint64 now)
     return int(std::min<qint64>(seconds, std::numeric_limits<int>::max() / 2));
 }
 
+// The running order's part, absent while none is loaded.
+QJsonObject rundownToJson(const ShowState &s)
+{
+    QJsonArray runs;
+    for (const ShowState::CueRun &run : s.cueRuns)
+        runs.append(QJsonArray{double(run.start), double(run.end)});
+    return QJsonObject{{QStringLiteral("file"), s.showFile},
+                       {QStringLiteral("cue"), s.cue},
+                       {QStringLiteral("title"), s.cueTitle},
+                       {QStringLiteral("runs"), runs}};
+}
+
+bool isWhole(const QJsonValue &v);
+
+// A part that cannot be read leaves the show without its running order,
+// the count is still taken up.
+void rundownFromJson(const QJsonObject &o, ShowState *s)
+{
+    s->messageFromCue = o.value(QLatin1String("messageFromCue")).toBool();
+    const QJsonObject r = o.value(QLatin1String("rundown")).toObject();
+    const QJsonArray runs = r.value(QLatin1String("runs")).toArray();
+    if (r.isEmpty() || !isWhole(r.value(QLatin1String("cue"))) || runs.size() > kMaxCueRuns)
+        return;
+    QList<ShowState::CueRun> read;
+    for (const QJsonValue &v : runs) {
+        const QJsonArray pair = v.toArray();
+        if (pair.size() != 2 || !isWhole(pair.at(0)) || !isWhole(pair.at(1)))
+            return;
+        read.append({qint64(pair.at(0).toDouble()), qint64(pair.at(1).toDouble())});
+    }
+    const int cue = int(r.value(QLatin1String("cue")).toDouble());
+    if (cue < -1 || cue >= std::max<qsizetype>(1, read.size()))
+        return;
+    s->showFile = r.value(QLatin1String("file")).toString();
+    s->cue = cue;
+    s->cueTitle = r.value(QLatin1String("title")).toString();
+    s->cueRuns = read;
+}
+
 QJsonObject toJson(const ShowState &s)
 {
-    return QJsonObject{
+    QJsonObject o = QJsonObject{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("finished"), s.finished},
         {QStringLiteral("duration"), s.duration},
@@ -39,7 +81,11 @@ QJsonObject toJson(const ShowState &s)
         {QStringLiteral("view"), s.view},
         {QStringLiteral("outputVisible"), s.outputVisible},
         {QStringLiteral("blackout"), s.blackout},
+        {QStringLiteral("messageFromCue"), s.messageFromCue},
     };
+    if (!s.showFile.isEmpty() || s.cue >= 0)
+        o.insert(QStringLiteral("rundown"), rundownToJson(s));
+    return o;
 }
 
 bool isWhole(const QJsonValue &v)
@@ -79,6 +125,7 @@ std::optional<ShowState> fromJson(const QJsonObject &o)
     s.view = std::clamp(int(number("view").toDouble()), 0, 2);
     s.outputVisible = o.value(QLatin1String("outputVisible")).toBool();
     s.blackout = o.value(QLatin1String("blackout")).toBool();
+    rundownFromJson(o, &s);
     return s;
 }
 
@@ -115,7 +162,8 @@ bool ShowState::operator==(const ShowState &o) const
     return finished == o.finished && duration == o.duration && remaining == o.remaining &&
            running == o.running && at == o.at && countUp == o.countUp && overtime == o.overtime &&
            message == o.message && view == o.view && outputVisible == o.outputVisible &&
-           blackout == o.blackout;
+           blackout == o.blackout && messageFromCue == o.messageFromCue && showFile == o.showFile &&
+           cue == o.cue && cueTitle == o.cueTitle && cueRuns == o.cueRuns;
 }
 
 QString ShowStateFile::path()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,23 @@ struct ShowState
     int view = 2;
     bool outputVisible = true;
     bool blackout = false;
+    // The message came with a cue and ends with it.
+    bool messageFromCue = false;
+
+    // The running order, while one is loaded: its file, the current cue
+    // (its index, and its title so that a file changed since is not taken
+    // for the same show) and each cue's actual start and end in local
+    // seconds of the day's clock (-1: not yet).
+    struct CueRun
+    {
+        qint64 start = -1;
+        qint64 end = -1;
+        bool operator==(const CueRun &o) const { return start == o.start && end == o.end; }
+    };
+    QString showFile;
+    int cue = -1;
+    QString cueTitle;
+    QList<CueRun> cueRuns;
 
     // Where real time `now` puts the count: a running countdown went on by
     // the whole seconds since `at`, into overtime only if that is on.

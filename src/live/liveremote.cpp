@@ -21,6 +21,13 @@ LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageF
     coalesce.setInterval(0);
     connect(&coalesce, &QTimer::timeout, this, &RemoteTarget::changed);
     connect(live, &LiveShow::changed, this, &LiveRemote::noteChange);
+    connect(stage, &StageFeed::changed, this, &LiveRemote::noteChange);
+    // While the count runs, its tick comes within the second and carries the
+    // clock's text too: one message a second to each client instead of two.
+    connect(stage, &StageFeed::clockChanged, this, [this] {
+        if (!live->isRunning())
+            noteChange();
+    });
 }
 
 void LiveRemote::noteChange()
@@ -83,7 +90,7 @@ RemoteTarget::EncodedImage LiveRemote::backgroundImage() const
     const qint64 key = stage->backgroundKey();
     if (key != encodedKey) {
         encodedKey = key;
-        encoded = key != 0 ? encode(stage->background()) : EncodedImage();
+        encoded = key != 0 ? encode(stage->stagePicture()) : EncodedImage();
     }
     return encoded;
 }

@@ -55,12 +55,8 @@ public:
     static constexpr int kMaxServedSide = 3840;
     static EncodedImage encode(const QPixmap &picture);
 
-public slots:
-    // What the stage shows changed outside the live show (a flash's step,
-    // the picture, the clock while the count stands).
-    void noteChange();
-
 private:
+    void noteChange();
     void fillLook(RemoteState *s) const;
     void fillShowState(RemoteState *s) const;
 

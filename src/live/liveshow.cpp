@@ -1,15 +1,28 @@
 #include "liveshow.h"
 
 #include "showcontroller.h"
+#include "showstate.h"
 #include "timerengine.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 LiveShow::LiveShow(QObject *parent)
     : QObject(parent)
     , timer(new TimerEngine(this))
     , order(new ShowController(timer, this))
 {
-    connect(timer, &TimerEngine::tick, this, [this] { note(Count); });
-    connect(timer, &TimerEngine::stateChanged, this, [this] { note(Running); });
+    connect(timer, &TimerEngine::tick, this, [this] {
+        countAt = QDateTime::currentMSecsSinceEpoch();
+        note(Count);
+    });
+    connect(timer, &TimerEngine::stateChanged, this, [this](bool running) {
+        // A start holds the count as of now until the first tick.
+        if (running)
+            countAt = QDateTime::currentMSecsSinceEpoch();
+        note(Running);
+    });
     connect(order, &ShowController::changed, this, [this] { note(Cue); });
     // Going to a cue sets the time as Set does; its message is the cue's.
     order->setTimerSetter([this](int seconds) { setDuration(seconds); });
@@ -48,6 +61,7 @@ bool LiveShow::isCountUp() const
 
 void LiveShow::setOvertimeEnabled(bool on)
 {
+    overtime = on;
     timer->setOvertimeEnabled(on);
 }
 
@@ -107,10 +121,62 @@ void LiveShow::countDownFrom(int seconds)
     setDuration(seconds);
 }
 
-void LiveShow::restore(int duration, int remaining)
+// --- The state file
+
+ShowState LiveShow::snapshot() const
 {
-    timer->restore(duration, remaining);
+    ShowState s;
+    s.duration = timer->duration();
+    s.remaining = timer->remaining();
+    s.running = timer->isRunning();
+    s.at = countAt;
+    s.countUp = timer->isCountUp();
+    s.overtime = overtime;
+    s.message = messageText;
+    s.messageFromCue = origin == Origin::Cue && !messageText.isEmpty();
+    s.view = viewMode;
+    s.outputVisible = outputShown;
+    s.blackout = blackout;
+    if (!order->isLoaded())
+        return s;
+    const RunningOrder &o = order->order();
+    s.showFile = order->filePath();
+    s.cue = o.current;
+    if (const ::Cue *cue = o.currentCue())
+        s.cueTitle = cue->title;
+    for (const ::Cue &cue : o.cues)
+        s.cueRuns.append({cue.actualStart.value_or(-1), cue.actualEnd.value_or(-1)});
+    return s;
+}
+
+void LiveShow::resume(const ShowState &state, qint64 now)
+{
+    resumeRundown(state);
+    setCountUp(state.countUp);
+    timer->restore(state.duration, state.remainingAt(now));
     note(Duration);
+    setView(state.view);
+    if (!state.message.isEmpty())
+        setMessage(state.message, state.messageFromCue ? Origin::Cue : Origin::Operator);
+    setBlackout(state.blackout);
+    if (state.runningAt(now))
+        timer->start();
+}
+
+void LiveShow::resumeRundown(const ShowState &state)
+{
+    if (!order->isLoaded() || state.cue < 0)
+        return;
+    const RunningOrder &o = order->order();
+    if (!o.isValidIndex(state.cue) || o.cues.at(state.cue).title != state.cueTitle ||
+        state.cueRuns.size() != o.count())
+        return;
+    QList<ShowController::Run> runs;
+    for (const ShowState::CueRun &run : state.cueRuns) {
+        runs.append({run.start >= 0 ? std::optional<qint64>(run.start) : std::nullopt,
+                     run.end >= 0 ? std::optional<qint64>(run.end) : std::nullopt});
+    }
+    order->takeUp(state.cue, runs);
 }
 
 // --- The stage

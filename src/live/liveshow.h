@@ -8,6 +8,7 @@
 
 class ShowController;
 class TimerEngine;
+struct ShowState;
 
 // The show as it runs, in one place and without a widget: the count, its
 // direction, the message on stage, blackout, the view, whether the stage
@@ -75,8 +76,15 @@ public:
     // Counts down from `seconds` as Set does, a count-up switched back to
     // counting down first: the show counts to a time of day.
     void countDownFrom(int seconds);
-    // A show taken up after an unexpected end: both values, stopped.
-    void restore(int duration, int remaining);
+    // The show as the state file keeps it: the count as of its last tick
+    // (and when that was, wall time), the stage, and the running order's
+    // current cue and what has happened to each cue.
+    ShowState snapshot() const;
+    // Takes up a show that ended without a clean quit where real time puts
+    // it now (`now` in milliseconds since the epoch). A running order named
+    // in `state` must be loaded first; its cue and history are taken up
+    // only when the cue there still has the title it had.
+    void resume(const ShowState &state, qint64 now);
 
     // --- The stage
     // An empty text (after trimming) changes nothing.
@@ -107,6 +115,7 @@ signals:
 private:
     void setMessage(const QString &text, Origin from);
     void note(Changes what);
+    void resumeRundown(const ShowState &state);
 
     TimerEngine *timer;
     ShowController *order;
@@ -116,6 +125,9 @@ private:
     bool blackout = false;
     int viewMode = Both;
     bool outputShown = true;
+    bool overtime = true;
+    // When the count was last true, in wall time: its last tick or start.
+    qint64 countAt = 0;
     QList<int> presetList;
     QStringList readyTexts;
 };

@@ -81,6 +81,19 @@ void ShowController::unload()
     emit currentChanged(-1);
 }
 
+void ShowController::takeUp(int current, const QList<Run> &runs)
+{
+    if (!show.isValidIndex(current) || runs.size() != show.count())
+        return;
+    for (int i = 0; i < show.count(); ++i) {
+        show.cues[i].actualStart = runs.at(i).start;
+        show.cues[i].actualEnd = runs.at(i).end;
+    }
+    show.current = current;
+    noteChange();
+    emit currentChanged(current);
+}
+
 int ShowController::secondsFor(const Cue &cue) const
 {
     if (!cue.hasEndTime())

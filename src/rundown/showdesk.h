@@ -3,21 +3,22 @@
 #include <QObject>
 #include <QPointer>
 
-class ControlWindow;
 class CueStrip;
+class LiveShow;
+class QMainWindow;
 class RunningOrderWindow;
 class ShowController;
 
-// The running order at the control window: the controller that runs it on
-// the window's own Set operation, the Running Order window, the strip
-// under the title row while a running order is loaded, the right-click menu
-// and the show files (open, save, import, the last one reopened at start).
+// The running order at the control window: the live show's controller of
+// it, the Running Order window, the strip under the title row while a
+// running order is loaded, the right-click menu and the show files (open,
+// save, import, the last one reopened at start).
 class ShowDesk final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ShowDesk(ControlWindow *window);
+    ShowDesk(LiveShow *live, QMainWindow *window);
     ~ShowDesk() override;
 
     ShowController *controller() const { return show; }
@@ -42,9 +43,6 @@ public:
 
     static QString lastFileKey();
 
-    // The current cue's title on the stage when the Stage tab asks for it.
-    void showCueOnStage();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,7 +58,7 @@ private:
     void report(const QString &text);
     void rememberFile(const QString &path);
 
-    ControlWindow *window;
+    QMainWindow *window;
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;

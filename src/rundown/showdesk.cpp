@@ -1,9 +1,8 @@
 #include "showdesk.h"
 
-#include "controlwindow.h"
 #include "csvimport.h"
 #include "cuestrip.h"
-#include "outputwindow.h"
+#include "liveshow.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showfile.h"
@@ -13,6 +12,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -35,24 +35,17 @@ constexpr int kMaxListedRows = 15;
 
 } // namespace
 
-ShowDesk::ShowDesk(ControlWindow *window)
+ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
     : QObject(window)
     , window(window)
-    , show(new ShowController(window->engine, this))
+    , show(live->rundown())
 {
-    // Going to a cue is the Set button with the cue's time.
-    show->setTimerSetter([window](int seconds) {
-        window->applyDuration(seconds);
-        window->showDurationInFields(std::max(0, seconds));
-    });
-    show->setMessagePusher([window](const QString &text) { window->output->setMessage(text); });
     connect(show, &ShowController::loadedChanged, this, &ShowDesk::onLoadedChanged);
-    connect(show, &ShowController::changed, this, &ShowDesk::showCueOnStage);
     connect(show, &ShowController::notice, this, [this](const QString &text) {
         if (cueStrip)
             cueStrip->showNotice(text);
     });
-    connect(window->engine, &TimerEngine::tick, this, &ShowDesk::onTick);
+    connect(live->engine(), &TimerEngine::tick, this, &ShowDesk::onTick);
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -95,12 +88,6 @@ void ShowDesk::askAndClose()
 ShowDesk::~ShowDesk()
 {
     delete orderView;
-}
-
-void ShowDesk::showCueOnStage()
-{
-    const Cue *cue = show->order().currentCue();
-    window->output->setCueTitle(window->stage.showCueTitle && cue ? cue->title : QString());
 }
 
 QString ShowDesk::lastFileKey()
@@ -263,7 +250,8 @@ void ShowDesk::openAtStart(const QStringList &arguments)
             return;
         }
     }
-    if (!StoreFile::isOpenable())
+    // A show taken up after an unexpected end has its running order already.
+    if (show->isLoaded() || !StoreFile::isOpenable())
         return;
     const QString last = store().value(lastFileKey()).toString();
     if (last.isEmpty())
