@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "appstylesheet.h"
+#include "countreadout.h"
 #include "messagefield.h"
 #include "outputplacement.h"
 #include "outputpreview.h"
@@ -11,8 +12,7 @@
 #include "settingsdialog.h"
 #include "showdesk.h"
 #include "showkeyfilter.h"
-#include "showrecorder.h"
-#include "showstate.h"
+#include "showsafeguard.h"
 #include "soundcue.h"
 #include "stagecontrols.h"
 #include "stagefollower.h"
@@ -34,15 +34,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int kBlinkMs = 500;
-constexpr int kNoteMs = 6000;
-
-const char kPreviewStyle[] =
-    "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
-
-const char kNoteStyle[] = "background:#1e3a5f;color:#ffffff;border:1px solid #4a90d9;"
-                          "border-radius:4px;padding:6px 12px;font-weight:bold;";
 
 QString showOutputText()
 {
@@ -82,21 +73,15 @@ ControlWindow::ControlWindow(AppSettings *settings, LiveShow *live, OutputWindow
     showKeys = new ShowKeyFilter(this);
     setupShortcuts();
 
-    blinkTimer = new QTimer(this);
-    blinkTimer->setObjectName(QStringLiteral("blinkTimer"));
-    blinkTimer->setInterval(kBlinkMs);
-    connect(blinkTimer, &QTimer::timeout, this, &ControlWindow::blinkPreview);
+    readout = new CountReadout(settings, live, output, ui.timerPreview, this);
+    // The preview's refresh takes the blink's step: one wake-up for both,
+    // every 500 ms.
+    connect(readout, &CountReadout::blinkStarted, preview, &OutputPreview::restartRefresh);
 
     stageControls = new StageControls(live, output, stageFollower, this);
-    // The control window's copy of the time blinks with the stage's.
-    connect(output, &OutputWindow::frameChanged, this, &ControlWindow::followOutputBlink);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        if (recorder)
-            recorder->finish();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { safeguard->finish(); });
 
-    updateBlink(live->remaining());
-    drawTimerPreview(live->remaining());
+    readout->show(live->remaining());
     updateOutputToggleText();
     // The button tells the truth about the output window, however it was
     // shown or closed.
@@ -105,6 +90,19 @@ ControlWindow::ControlWindow(AppSettings *settings, LiveShow *live, OutputWindow
             &ControlWindow::updateOutputToggleText);
 
     desk = new ShowDesk(live, this);
+    safeguard = new ShowSafeguard(live, desk, this);
+}
+
+void ControlWindow::startRecording()
+{
+    safeguard->startRecording();
+}
+
+void ControlWindow::resumeShow(const ShowState &state)
+{
+    safeguard->resume(state);
+    setCountDirection(live->isCountUp());
+    onViewChanged(live->view());
 }
 
 ControlWindow::~ControlWindow() = default;
@@ -124,23 +122,23 @@ void ControlWindow::follow(LiveShow::Changes what)
     if (what & LiveShow::Running)
         onStateChanged(live->isRunning());
     if (what & LiveShow::Direction) {
-        countdownBtn->setChecked(!live->isCountUp());
-        countUpBtn->setChecked(live->isCountUp());
+        ui.countdownBtn->setChecked(!live->isCountUp());
+        ui.countUpBtn->setChecked(live->isCountUp());
     }
     if (what & LiveShow::View) {
-        viewTimerBtn->setChecked(live->view() == LiveShow::Timer);
-        viewClockBtn->setChecked(live->view() == LiveShow::Clock);
-        viewBothBtn->setChecked(live->view() == LiveShow::Both);
+        ui.viewTimerBtn->setChecked(live->view() == LiveShow::Timer);
+        ui.viewClockBtn->setChecked(live->view() == LiveShow::Clock);
+        ui.viewBothBtn->setChecked(live->view() == LiveShow::Both);
     }
     if (what & LiveShow::Blackout) {
-        drawTimerPreview(live->remaining());
+        readout->show(live->remaining());
         preview->refresh();
     }
     if (what & LiveShow::Output)
         updateOutputToggleText();
 }
 
-// --- Tick display and blink
+// --- The count
 
 QString ControlWindow::formatTime(int seconds)
 {
@@ -149,94 +147,13 @@ QString ControlWindow::formatTime(int seconds)
 
 void ControlWindow::onTimerTick(int seconds)
 {
-    updateBlink(seconds);
-    drawTimerPreview(seconds);
-}
-
-void ControlWindow::updateBlink(int seconds)
-{
-    const bool countingDown = !live->isCountUp();
-    if (countingDown && seconds == 0) {
-        if (settings->blinkEnabled && !blinkTimer->isActive()) {
-            blinkOn = true;
-            blinkTimer->start();
-            // The preview's refresh takes the blink's step: one wake-up
-            // for both, every 500 ms as before.
-            preview->restartRefresh();
-        }
-    } else if (!countingDown || seconds > 0) {
-        if (blinkTimer->isActive()) {
-            blinkTimer->stop();
-            blinkOn = true;
-        }
-    }
-}
-
-void ControlWindow::drawTimerPreview(int seconds)
-{
-    // The operator must never take a black stage for a live one.
-    if (live->isBlackout()) {
-        timerPreview->setText(QStringLiteral("BLACKOUT"));
-        setPreviewColour(QColor(0xff, 0xff, 0xff));
-        return;
-    }
-    if (!blinkOn)
-        return;
-    timerPreview->setText(formatTime(seconds));
-
-    QColor colour = settings->colorOrDefault(&AppSettings::timerColorCritical);
-    if (live->isCountUp() || seconds > settings->warningThreshold)
-        colour = settings->colorOrDefault(&AppSettings::timerColorNormal);
-    else if (seconds > 0)
-        colour = settings->colorOrDefault(&AppSettings::timerColorWarning);
-    setPreviewColour(colour);
-}
-
-// The big label in `colour`, or with its text transparent for an invalid
-// one. Its sheets differ only in that colour: a blink's phase repaints the
-// text, not the label's whole width, and each sheet is made once.
-void ControlWindow::setPreviewColour(const QColor &colour)
-{
-    const QRgb key = colour.isValid() ? colour.rgb() : 0;
-    auto sheet = previewSheets.constFind(key);
-    if (sheet == previewSheets.constEnd()) {
-        // A few colours at most; new settings may bring others.
-        if (previewSheets.size() >= 16)
-            previewSheets.clear();
-        const QString name = colour.isValid() ? colour.name() : QStringLiteral("transparent");
-        sheet = previewSheets.insert(key, QLatin1String(kPreviewStyle).arg(name));
-    }
-    timerPreview->setColourSheet(*sheet);
-}
-
-void ControlWindow::blinkPreview()
-{
-    blinkOn = !blinkOn;
-    if (live->isBlackout())
-        return;
-    if (blinkOn) {
-        updateBlink(live->remaining());
-        drawTimerPreview(live->remaining());
-    } else {
-        setPreviewColour(QColor());
-    }
-}
-
-// The stage's blink changed phase: the copy here follows on the same turn,
-// never half a period apart.
-void ControlWindow::followOutputBlink()
-{
-    if (blinkTimer->isActive() && output->isBlinking() && output->isBlinkLit() != blinkOn) {
-        blinkPreview();
-        // The next own step comes a whole period after the stage's.
-        blinkTimer->start();
-    }
+    readout->show(seconds);
 }
 
 void ControlWindow::onStateChanged(bool running)
 {
-    startBtn->setEnabled(!running);
-    pauseBtn->setEnabled(running);
+    ui.startBtn->setEnabled(!running);
+    ui.pauseBtn->setEnabled(running);
 }
 
 // --- Durations and presets
@@ -249,13 +166,13 @@ void ControlWindow::applyDuration(int seconds)
 void ControlWindow::showDurationInFields(int seconds)
 {
     const int minutes = seconds / 60;
-    minutesSpin->setValue(minutes);
-    secondsSpin->setValue(seconds - 60 * minutes);
+    ui.minutesSpin->setValue(minutes);
+    ui.secondsSpin->setValue(seconds - 60 * minutes);
 }
 
 void ControlWindow::onSetTime()
 {
-    applyDuration(minutesSpin->value() * 60 + secondsSpin->value());
+    applyDuration(ui.minutesSpin->value() * 60 + ui.secondsSpin->value());
 }
 
 void ControlWindow::onPreset(int seconds)
@@ -265,7 +182,7 @@ void ControlWindow::onPreset(int seconds)
 
 void ControlWindow::addToPreset()
 {
-    const int seconds = minutesSpin->value() * 60 + secondsSpin->value();
+    const int seconds = ui.minutesSpin->value() * 60 + ui.secondsSpin->value();
     if (seconds == 0 || settings->presets.contains(seconds))
         return;
     settings->presets.append(seconds);
@@ -277,9 +194,9 @@ void ControlWindow::addToPreset()
 void ControlWindow::savePresetOrder()
 {
     QList<int> order;
-    order.reserve(presetList->count());
-    for (int row = 0; row < presetList->count(); ++row)
-        order.append(presetList->item(row)->data(Qt::UserRole).toInt());
+    order.reserve(ui.presetList->count());
+    for (int row = 0; row < ui.presetList->count(); ++row)
+        order.append(ui.presetList->item(row)->data(Qt::UserRole).toInt());
     settings->presets = order;
     live->setPresets(order);
     saver->save();
@@ -290,24 +207,24 @@ void ControlWindow::savePresetOrder()
 void ControlWindow::setCountDirection(bool up)
 {
     live->setCountUp(up);
-    countdownBtn->setChecked(!up);
-    countUpBtn->setChecked(up);
+    ui.countdownBtn->setChecked(!up);
+    ui.countUpBtn->setChecked(up);
 }
 
 void ControlWindow::onCountModeChanged(bool countUp)
 {
     // The buttons stay as they are: only the count's direction changes.
-    const bool upShown = countUpBtn->isChecked();
+    const bool upShown = ui.countUpBtn->isChecked();
     live->setCountUp(countUp);
-    countUpBtn->setChecked(upShown);
-    countdownBtn->setChecked(!upShown);
+    ui.countUpBtn->setChecked(upShown);
+    ui.countdownBtn->setChecked(!upShown);
 }
 
 void ControlWindow::onViewChanged(int v)
 {
-    viewTimerBtn->setChecked(v == LiveShow::Timer);
-    viewClockBtn->setChecked(v == LiveShow::Clock);
-    viewBothBtn->setChecked(v == LiveShow::Both);
+    ui.viewTimerBtn->setChecked(v == LiveShow::Timer);
+    ui.viewClockBtn->setChecked(v == LiveShow::Clock);
+    ui.viewBothBtn->setChecked(v == LiveShow::Both);
     live->setView(v);
 }
 
@@ -315,20 +232,20 @@ void ControlWindow::onViewChanged(int v)
 
 void ControlWindow::onPushMessage()
 {
-    live->pushMessage(messageEdit->text());
+    live->pushMessage(ui.messageEdit->text());
 }
 
 void ControlWindow::onClearMessage()
 {
     live->clearMessage();
-    messageEdit->clear();
+    ui.messageEdit->clear();
 }
 
 void ControlWindow::setupMessageField()
 {
     readyMessages.load();
     live->setReadyMessages(readyMessages.texts);
-    messageField = new MessageField(messageEdit, messageListBtn, output, this);
+    messageField = new MessageField(ui.messageEdit, ui.messageListBtn, output, this);
     messageField->setMessages(readyMessages.texts);
     connect(messageField, &MessageField::chosen, this, [this](const QString &text) {
         pushStageMessage(text, false);
@@ -343,7 +260,7 @@ void ControlWindow::pushStageMessage(const QString &text, bool flash)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
-    messageEdit->setText(trimmed);
+    ui.messageEdit->setText(trimmed);
     live->pushMessage(trimmed, flash);
 }
 
@@ -371,7 +288,7 @@ void ControlWindow::applyReadyMessages(const ReadyMessages &messages)
 
 void ControlWindow::browseSoundFile()
 {
-    soundCue->browse(soundFileLabel);
+    soundCue->browse(ui.soundFileLabel);
 }
 
 // --- Output window, blackout and stage
@@ -384,7 +301,7 @@ void ControlWindow::toggleOutput()
 
 void ControlWindow::updateOutputToggleText()
 {
-    outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
+    ui.outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
 }
 
 void ControlWindow::setBlackout(bool on)
@@ -412,78 +329,19 @@ void ControlWindow::reportStartNotice(const QString &text)
     saver->notice(text);
 }
 
-// --- Quitting with care
-
-bool ControlWindow::confirmQuit()
-{
-    if (!live->isRunning() || !stageControls->settings().askBeforeQuit)
-        return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"), QLatin1String(kQuitQuestion),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("quitQuestion"));
-    // Space here presses the focused Cancel; it does not pause the show.
-    box.setProperty(ShowKeyFilter::kOwnKeys, true);
-    QPushButton *quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    // Return or Space mid-show keeps the show running.
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    cancel->setFocus();
-    box.exec();
-    return box.clickedButton() == quit;
-}
-
 void ControlWindow::closeEvent(QCloseEvent *event)
 {
-    if (!confirmQuit()) {
+    if (!safeguard->confirmQuit(stageControls->settings().askBeforeQuit)) {
         event->ignore();
         return;
     }
     // A clean end: the next start is a fresh one.
-    if (recorder)
-        recorder->finish();
+    safeguard->finish();
     output->close();
     // A visible preview would keep the program alive with no way back to
     // the controls.
     preview->close();
     QMainWindow::closeEvent(event);
-}
-
-// --- The show's state file
-
-void ControlWindow::startRecording()
-{
-    if (!recorder)
-        recorder = new ShowRecorder(live, this);
-}
-
-void ControlWindow::resumeShow(const ShowState &state)
-{
-    if (!state.showFile.isEmpty())
-        desk->openFile(state.showFile);
-    live->resume(state, QDateTime::currentMSecsSinceEpoch());
-    setCountDirection(state.countUp);
-    showDurationInFields(std::max(0, state.duration));
-    onViewChanged(live->view());
-    showNote(QLatin1String(kResumedText));
-}
-
-// A few seconds of text over the top of the window, outside its layout.
-void ControlWindow::showNote(const QString &text)
-{
-    if (!noteLabel) {
-        noteLabel = new QLabel(this);
-        noteLabel->setObjectName(QStringLiteral("resumeNote"));
-        noteLabel->setStyleSheet(QLatin1String(kNoteStyle));
-        noteLabel->setAlignment(Qt::AlignCenter);
-        noteLabel->setTextFormat(Qt::PlainText);
-    }
-    noteLabel->setText(text);
-    noteLabel->adjustSize();
-    noteLabel->move((width() - noteLabel->width()) / 2, 8);
-    noteLabel->raise();
-    noteLabel->show();
-    QTimer::singleShot(kNoteMs, noteLabel.data(), &QWidget::hide);
 }
 
 // --- Dialogs
@@ -509,8 +367,7 @@ void ControlWindow::onSettingsChanged()
     showDurationInFields(settings->defaultDuration);
     live->setOvertimeEnabled(settings->overtimeEnabled);
     output->refreshSettings();
-    updateBlink(live->remaining());
-    drawTimerPreview(live->remaining());
+    readout->show(live->remaining());
     setupShortcuts();
     stageControls->apply();
 }

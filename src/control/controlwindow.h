@@ -1,42 +1,32 @@
 #pragma once
 
+#include "controlpanel.h"
 #include "liveshow.h"
 #include "readymessages.h"
 #include "showkeybindings.h"
 
-#include <QColor>
-#include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 
 #include <functional>
 #include <vector>
 
 class AppSettings;
+class CountReadout;
 class MessageField;
 class OutputPreview;
 class OutputWindow;
-class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
 class QShortcut;
-class QSpinBox;
-class QTimer;
-class QToolButton;
 class RemoteService;
 class SaveReporter;
 class ShowDesk;
 class ShowKeyFilter;
-class ShowRecorder;
+class ShowSafeguard;
 struct ShowState;
 class SoundCue;
 class StageFeed;
 class StageControls;
 class StageFollower;
-class SteadyLabel;
 
 // A label for a section of the control panel, shown in upper case; styled
 // through its object name "sectionHeader".
@@ -120,9 +110,6 @@ private:
     void follow(LiveShow::Changes what);
     void toggleBlackout();
     void toggleOutputFullScreen();
-    bool confirmQuit();
-    void followOutputBlink();
-    void showNote(const QString &text);
     QShortcut *makeShortcut(const QString &text);
     void leaveFields();
     void fillPresetList();
@@ -137,10 +124,6 @@ private:
     void applyReadyMessages(const ReadyMessages &messages);
 
     static QString formatTime(int seconds);
-    void updateBlink(int seconds);
-    void drawTimerPreview(int seconds);
-    void setPreviewColour(const QColor &colour);
-    void blinkPreview();
 
     void applyDuration(int seconds);
     void setCountDirection(bool up);
@@ -156,32 +139,14 @@ private:
     StageFollower *stageFollower = nullptr;
     StageControls *stageControls = nullptr;
     OutputPreview *preview = nullptr;
+    CountReadout *readout = nullptr;
     SoundCue *soundCue = nullptr;
-    ShowRecorder *recorder = nullptr;
+    ShowSafeguard *safeguard = nullptr;
     ShowDesk *desk = nullptr;
-
-    SteadyLabel *timerPreview = nullptr;
-    QSpinBox *minutesSpin = nullptr;
-    QSpinBox *secondsSpin = nullptr;
-    QPushButton *startBtn = nullptr;
-    QPushButton *pauseBtn = nullptr;
-    QPushButton *resetBtn = nullptr;
-    QPushButton *plusMinuteBtn = nullptr;
-    QPushButton *minusMinuteBtn = nullptr;
-    QPushButton *countdownBtn = nullptr;
-    QPushButton *countUpBtn = nullptr;
-    QListWidget *presetList = nullptr;
-    QPushButton *viewTimerBtn = nullptr;
-    QPushButton *viewClockBtn = nullptr;
-    QPushButton *viewBothBtn = nullptr;
-    QLineEdit *messageEdit = nullptr;
-    // Shown only while there are ready-made messages.
-    QToolButton *messageListBtn = nullptr;
+    ControlPanel ui;
     MessageField *messageField = nullptr;
     ReadyMessages readyMessages;
-    QPushButton *outputToggleBtn = nullptr;
-    QLabel *soundFileLabel = nullptr;
-    QCheckBox *soundCheck = nullptr;
+
     QShortcut *startPauseShortcut = nullptr;
     QShortcut *resetShortcut = nullptr;
     QShortcut *plusMinShortcut = nullptr;
@@ -190,22 +155,6 @@ private:
     // The extra show keys, one per action that has a key.
     std::vector<QShortcut *> extraShortcuts;
     ShowKeyBindings extraKeys;
-    QPointer<QLabel> noteLabel;
     // Runs the shortcuts while a dialog blocks them; owned by the window.
     ShowKeyFilter *showKeys = nullptr;
-    QTimer *blinkTimer = nullptr;
-    bool blinkOn = true;
-    // The big label's sheet per colour of its text (0: transparent).
-    QHash<QRgb, QString> previewSheets;
-
-    // Buttons the panel wiring needs after building; not part of the record.
-    QPushButton *titleBtn = nullptr;
-    QPushButton *settingsBtn = nullptr;
-    QPushButton *setBtn = nullptr;
-    QPushButton *addPresetBtn = nullptr;
-    QPushButton *pushBtn = nullptr;
-    QPushButton *clearBtn = nullptr;
-    QPushButton *browseBtn = nullptr;
-    QPushButton *testBtn = nullptr;
-    QPushButton *previewBtn = nullptr;
 };

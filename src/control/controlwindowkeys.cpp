@@ -56,7 +56,7 @@ void ControlWindow::setupShortcuts()
 // this: a slot called from elsewhere never steals the focus.
 void ControlWindow::leaveFields()
 {
-    timerPreview->setFocus(Qt::OtherFocusReason);
+    ui.timerPreview->setFocus(Qt::OtherFocusReason);
 }
 
 // --- The extra show keys
