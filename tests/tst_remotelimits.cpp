@@ -160,6 +160,8 @@ private slots:
     void answersFollowTheRequestsVersion_data();
     void answersFollowTheRequestsVersion();
     void keepAliveCountsEachRequestAnew();
+    void sizeLimitIsExact_data();
+    void sizeLimitIsExact();
     void tricklingClientsAreCutOff();
 
     void silentClientsStayBounded();
@@ -236,6 +238,17 @@ void TestRemoteLimits::framingDecidesTheAnswer_data()
         << chunked << QByteArray("x5\r\nhello\r\n0\r\n\r\n") << 400;
     QTest::newRow("gzip coding") << QByteArray("Transfer-Encoding: gzip\r\n") << QByteArray("hello")
                                  << 400;
+    QTest::newRow("length of 18 digits")
+        << QByteArray("Content-Length: 000000000000000011\r\n") << QByteArray("hello world") << 200;
+    QTest::newRow("length of 19 digits") << QByteArray("Content-Length: 0000000000000000011\r\n")
+                                         << QByteArray("hello world") << 400;
+    QTest::newRow("length of 19 digits past 64 bits")
+        << QByteArray("Content-Length: 9999999999999999999\r\n") << QByteArray("hello world")
+        << 400;
+    QTest::newRow("chunked, then gzip") << QByteArray("Transfer-Encoding: chunked, gzip\r\n")
+                                        << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("chunked twice") << QByteArray("Transfer-Encoding: chunked, chunked\r\n")
+                                   << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
     QTest::newRow("smuggled after a chunked body")
         << chunked << QByteArray("5\r\nhello\r\n0\r\nPOST /api/start HTTP/1.1\r\n\r\n") << 400;
 }
@@ -352,6 +365,48 @@ void TestRemoteLimits::keepAliveCountsEachRequestAnew()
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QString::number(i)));
     }
     QCOMPARE(target->calls.size(), count);
+}
+
+void TestRemoteLimits::sizeLimitIsExact_data()
+{
+    QTest::addColumn<int>("size");  // of the whole request, head and body
+    QTest::addColumn<int>("split"); // bytes written first, the rest after the server read them
+    QTest::addColumn<int>("status");
+
+    const int limit = 64 * 1024;
+    QTest::newRow("64 KiB at once") << limit << 0 << 200;
+    QTest::newRow("64 KiB in two parts") << limit << limit - 100 << 200;
+    QTest::newRow("one byte more at once") << limit + 1 << 0 << 413;
+    QTest::newRow("one byte more, the last byte alone") << limit + 1 << limit << 413;
+    QTest::newRow("one byte more, the last 100 bytes alone") << limit + 1 << limit - 99 << 413;
+}
+
+// A request of up to 64 KiB is served however it arrives; one byte more is
+// refused, even when its last bytes arrive together with the ones before.
+void TestRemoteLimits::sizeLimitIsExact()
+{
+    QFETCH(int, size);
+    QFETCH(int, split);
+    QFETCH(int, status);
+
+    QByteArray head =
+        "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "Content-Length: 000000\r\n\r\n";
+    const QByteArray length = QByteArray::number(size - head.size()).rightJustified(6, '0');
+    head.replace("000000", length);
+    const QByteArray request = head + QByteArray(size - head.size(), 'x');
+    QCOMPARE(request.size(), size);
+
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    if (split > 0) {
+        socket->write(request.first(split));
+        QVERIFY(socket->waitForBytesWritten(2000));
+        QTest::qWait(50);
+    }
+    socket->write(request.sliced(split));
+    const QByteArray answer = status == 200 ? readAnswers(*socket, 1) : readUntilClosed(*socket);
+    const QByteArray expected = "HTTP/1.1 " + QByteArray::number(status);
+    QVERIFY2(answer.startsWith(expected), answer.left(200).constData());
+    QCOMPARE(target->calls.size(), status == 200 ? 1 : 0);
 }
 
 // Clients that send a byte now and then hold their place only until their

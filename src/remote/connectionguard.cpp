@@ -71,7 +71,7 @@ void ConnectionGuard::beforeServer()
             refuseNow(400, framing.error());
             return;
         }
-        if (framing.requestBytes() > limits.maxRequestBytes) {
+        if (framing.largestRequestBytes() > limits.maxRequestBytes) {
             refuseNow(413, QByteArrayLiteral("request is larger than 64 KiB"));
             return;
         }
