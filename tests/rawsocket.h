@@ -77,9 +77,14 @@ inline QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
 class SilentClient
 {
 public:
-    bool open(quint16 port, const QByteArray &key)
+    // A `receiveBuffer` size fixes the kernel's buffer for the client, which
+    // otherwise grows with reading: a client that caught up once then holds
+    // megabytes more before it is behind again.
+    bool open(quint16 port, const QByteArray &key, int receiveBuffer = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

@@ -159,7 +159,8 @@ QTcpSocket *TestRemoteTimeLimits::serverSide(const QTcpSocket &client) const
 void TestRemoteTimeLimits::changeState(int changes)
 {
     RemoteState state = target->current;
-    state.message = QString(400, QLatin1Char('m'));
+    // Each state about 2 KB: thousands of them fill any kernel buffer.
+    state.message = QString(2000, QLatin1Char('m'));
     for (int i = 0; i < changes; ++i) {
         state.seconds = stateNumber;
         state.text = QString::number(stateNumber++);
@@ -250,7 +251,7 @@ void TestRemoteTimeLimits::requestDeadline()
 void TestRemoteTimeLimits::stalledClientIsClosedAfterTenSeconds()
 {
     SilentClient silent;
-    QVERIFY(silent.open(port, key.toUtf8()));
+    QVERIFY(silent.open(port, key.toUtf8(), 128 * 1024));
     QTRY_COMPARE(webSockets(), 1);
 
     changeState(8000); // megabytes of states: far more than the bound waits
@@ -268,7 +269,7 @@ void TestRemoteTimeLimits::stalledClientIsClosedAfterTenSeconds()
 void TestRemoteTimeLimits::caughtUpClientGetsFreshTime()
 {
     SilentClient silent;
-    QVERIFY(silent.open(port, key.toUtf8()));
+    QVERIFY(silent.open(port, key.toUtf8(), 128 * 1024));
     QTRY_COMPARE(webSockets(), 1);
 
     changeState(8000);
