@@ -33,7 +33,7 @@ void BoundedTcpServer::incomingConnection(qintptr handle)
         ConnectionGuard::refuse(socket, 503, QByteArrayLiteral("too many connections"));
         return;
     }
-    auto *guard = new ConnectionGuard(socket, {kMaxRequestBytes, idleMs, deadlineMs});
+    auto *guard = new ConnectionGuard(socket, {kMaxRequestBytes, idleMs, deadlineMs}, clock);
     // The HTTP server takes the socket and connects its reader in here.
     addPendingConnection(socket);
     guard->followServer();

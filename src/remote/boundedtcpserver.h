@@ -1,6 +1,10 @@
 #pragma once
 
+#include "remoteclock.h"
+
 #include <QTcpServer>
+
+#include <utility>
 
 class QTcpSocket;
 
@@ -28,6 +32,8 @@ public:
 
     void setIdleTimeout(int ms) { idleMs = ms; }
     void setRequestDeadline(int ms) { deadlineMs = ms; }
+    // The clock the time limits of connections accepted from now on read.
+    void setClock(RemoteClock::Source source) { clock = std::move(source); }
 
     // Hands a connection over to a WebSocket, which owns it from now on and
     // has limits of its own.
@@ -39,4 +45,5 @@ protected:
 private:
     int idleMs = kIdleMs;
     int deadlineMs = kRequestDeadlineMs;
+    RemoteClock::Source clock = RemoteClock::steadyMs;
 };

@@ -115,7 +115,6 @@ RemoteHttpServer::RemoteHttpServer(RemoteTarget *target, QObject *parent)
     , target(target)
     , actions(target)
 {
-    clock.start();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &RemoteHttpServer::takeWebSockets);
 }
@@ -146,8 +145,16 @@ bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
         delete listener;
         return false;
     }
+    listener->setClock(clock);
     bind(listener);
     return true;
+}
+
+void RemoteHttpServer::setClock(const RemoteClock::Source &source)
+{
+    clock = source;
+    for (BoundedTcpServer *listener : listeners())
+        listener->setClock(source);
 }
 
 QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
@@ -158,7 +165,7 @@ QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
 RemoteHttpServer::Access RemoteHttpServer::checkAccess(const QHttpServerRequest &request)
 {
     const QHostAddress peer = request.remoteAddress();
-    const qint64 now = clock.elapsed();
+    const qint64 now = clock();
     if (guard.isBlocked(peer, now))
         return Access::Blocked;
     if (guard.matches(presentedKey(request)))

@@ -2,10 +2,11 @@
 
 #include "accessguard.h"
 #include "remoteactions.h"
+#include "remoteclock.h"
+#include "stallwatch.h"
 
 #include <QAbstractHttpServer>
 #include <QAbstractSocket>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -38,8 +39,8 @@ public:
     static constexpr int kMaxWebSockets = 256;
     // A client whose unsent data stays above kStallBytes for kStallMs is
     // closed: it has stopped reading.
-    static constexpr qint64 kStallBytes = 256 * 1024;
-    static constexpr int kStallMs = 10'000;
+    static constexpr qint64 kStallBytes = StallWatch::kBytes;
+    static constexpr int kStallMs = StallWatch::kMs;
 
     explicit RemoteHttpServer(RemoteTarget *target, QObject *parent = nullptr);
     ~RemoteHttpServer() override;
@@ -56,6 +57,8 @@ public:
     int handshakesInProgress();
     void setWebSocketLimit(int limit) { webSocketLimit = limit; }
     void setStallTimeout(int ms) { stallMs = ms; }
+    // The clock the server's time limits read, its listeners' included.
+    void setClock(const RemoteClock::Source &source);
 
     // Sends the current state to every WebSocket unless it is what they have.
     void broadcastState();
@@ -75,7 +78,7 @@ private:
         // the one before: a state message carries the whole state, so an
         // outdated one is replaced rather than queued behind.
         QByteArray pending;
-        qint64 stalledSinceMs = -1;
+        StallWatch stall;
     };
 
     enum class Access { Allowed, Unauthorized, Blocked };
@@ -104,7 +107,7 @@ private:
     RemoteTarget *target;
     RemoteActions actions;
     AccessGuard guard;
-    QElapsedTimer clock;
+    RemoteClock::Source clock = RemoteClock::steadyMs;
     QList<QWebSocket *> sockets;
     // Connections handed to the upgrade, until their WebSocket appears.
     QList<QPointer<QTcpSocket>> upgraded;

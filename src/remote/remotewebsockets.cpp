@@ -167,14 +167,7 @@ bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
         ::ioctl(int(client.transport->socketDescriptor()), SIOCOUTQ, &queued) == 0)
         unsent += queued;
 #endif
-    if (unsent <= kStallBytes) {
-        client.stalledSinceMs = -1;
-        return false;
-    }
-    const qint64 now = clock.elapsed();
-    if (client.stalledSinceMs < 0)
-        client.stalledSinceMs = now;
-    if (now - client.stalledSinceMs < stallMs)
+    if (!client.stall.isStalled(unsent, clock(), stallMs))
         return false;
     socket->abort();
     return true;
