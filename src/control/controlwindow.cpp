@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "appstylesheet.h"
 #include "cueplayer.h"
+#include "displaytext.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "painttracker.h"
@@ -362,9 +363,15 @@ void ControlWindow::onViewChanged(int v)
 
 void ControlWindow::onPushMessage()
 {
-    const QString text = messageEdit->text().trimmed();
-    if (!text.isEmpty())
-        output->setMessage(text);
+    const QString typed = messageEdit->text().trimmed();
+    const QString line = DisplayText::oneLine(typed).trimmed();
+    if (line.isEmpty())
+        return;
+    // The field shows what the stage shows: a pasted line break or control
+    // character goes from both.
+    if (line != typed)
+        messageEdit->setText(line);
+    output->setMessage(line);
 }
 
 void ControlWindow::onClearMessage()

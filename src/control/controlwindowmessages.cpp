@@ -3,6 +3,7 @@
 
 #include "controlwindow.h"
 
+#include "displaytext.h"
 #include "messagefield.h"
 #include "outputwindow.h"
 
@@ -23,11 +24,11 @@ void ControlWindow::setupMessageField()
 // As Push with the text in the field: the field shows what goes on stage.
 void ControlWindow::pushStageMessage(const QString &text, bool flash)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    const QString line = DisplayText::oneLine(text).trimmed();
+    if (line.isEmpty())
         return;
-    messageEdit->setText(trimmed);
-    output->setMessage(trimmed);
+    messageEdit->setText(line);
+    output->setMessage(line);
     if (flash)
         output->flashMessage();
 }
