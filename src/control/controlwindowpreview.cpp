@@ -148,6 +148,7 @@ void ControlWindow::toggleOutputPreview()
         auto *layout = new QVBoxLayout(outputPreviewWindow.get());
         layout->setContentsMargins(0, 0, 0, 0);
         outputPreviewLabel = new QLabel;
+        outputPreviewLabel->setTextFormat(Qt::PlainText);
         outputPreviewLabel->setAlignment(Qt::AlignCenter);
         outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
         layout->addWidget(outputPreviewLabel);

@@ -298,6 +298,7 @@ void ControlWindow::buildPanel(QWidget *panel)
     soundCheck->setChecked(settings->soundEnabled);
     col->addWidget(soundCheck);
     soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
+    soundFileLabel->setTextFormat(Qt::PlainText); // a file's name, never markup
     soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
     soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     browseBtn = makeNarrowButton(QStringLiteral("Browse\u2026"), 80);
