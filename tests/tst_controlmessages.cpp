@@ -4,6 +4,7 @@
 #include "readymessagespage.h"
 #include "remoteactions.h"
 #include "showkeybindings.h"
+#include "showntext.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -93,6 +94,7 @@ private slots:
     void readyMessagesOfferedWhileTyping();
     void flashFromRemoteFlashesStage();
     void messagesTabEditsList();
+    void messagesTabKeepsOneLine();
     void showKeysPushAndFlash_data();
     void showKeysPushAndFlash();
 };
@@ -155,7 +157,7 @@ void TestControlMessages::draftStaysAndMarkerDims()
     QVERIFY(!marker->isHidden());
     QVERIFY(!markerLit(f));
     // The tool tip names the message as text, never as markup.
-    QCOMPARE(marker->toolTip(), QStringLiteral("On stage: &lt;i&gt;Second&lt;/i&gt;"));
+    QCOMPARE(shownText(marker->toolTip()), QStringLiteral("On stage: <i>Second</i>"));
     edit->setText(QStringLiteral("<i>Second</i>"));
     QVERIFY(markerLit(f));
 }
@@ -251,6 +253,23 @@ void TestControlMessages::messagesTabEditsList()
     button(QStringLiteral("Add Message"))->click();
     page.store(messages);
     QCOMPARE(messages.texts, (QStringList{QStringLiteral("Three"), QStringLiteral("Two")}));
+}
+
+// Each entry is a message as the stage shows it: one line, as written.
+void TestControlMessages::messagesTabKeepsOneLine()
+{
+    ReadyMessagesPage page;
+    ReadyMessages messages;
+    messages.texts = {QStringLiteral("Doors\nopen"), QStringLiteral("<b>Mic</b> &amp;")};
+    page.load(messages);
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("readyMessageList"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Doors open"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("<b>Mic</b> &amp;"));
+    list->item(1)->setText(QStringLiteral("\u202EKey\u2028note\u0007"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Key note"));
+    page.store(messages);
+    QCOMPARE(messages.texts,
+             (QStringList{QStringLiteral("Doors open"), QStringLiteral("Key note")}));
 }
 
 void TestControlMessages::showKeysPushAndFlash_data()

@@ -13,6 +13,7 @@ class TestShowFile : public QObject
 
 private slots:
     void roundTrip();
+    void textsAreAsShown();
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
     void fileLimits();
@@ -74,6 +75,24 @@ void TestShowFile::roundTrip()
     QVERIFY(plain.order);
     QVERIFY(!plain.order->plannedStart);
     QCOMPARE(plain.order->cues.first().onEnd, Cue::OnEnd::Stop);
+}
+
+// Titles, speakers and messages are read as one line each, notes keep
+// their line breaks; none of it keeps control or direction characters.
+void TestShowFile::textsAreAsShown()
+{
+    const QByteArray bytes = R"({"format":"tessarin-show","version":1,
+        "title":"Gala\u2028Night\u0007",
+        "cues":[{"title":"\u202eKEYNOTE 10:00","duration":60,"speaker":"Ana\nB",
+                 "notes":"mic 2\r\nstage\u2029left\u001b","message":"Doors\nopen\u2066"}]})";
+    const ShowFile::Result result = ShowFile::parse(bytes);
+    QVERIFY2(result.order, qPrintable(result.error));
+    QCOMPARE(result.order->title, QStringLiteral("Gala Night"));
+    const Cue &cue = result.order->cues.first();
+    QCOMPARE(cue.title, QStringLiteral("KEYNOTE 10:00"));
+    QCOMPARE(cue.speaker, QStringLiteral("Ana B"));
+    QCOMPARE(cue.notes, QStringLiteral("mic 2\nstage\nleft"));
+    QCOMPARE(cue.message, QStringLiteral("Doors open"));
 }
 
 void TestShowFile::damagedFileIsRefused_data()
@@ -205,6 +224,12 @@ void TestShowFile::csvImport_data()
     QTest::newRow("markup stays text")
         << QByteArray("title,duration\n<img src=x onerror=alert(1)>,5\n")
         << QStringList{"<img src=x onerror=alert(1)>|300|"} << QStringList{};
+    QTest::newRow("titles one line, notes with their breaks")
+        << QByteArray("title,duration,end,notes\n"
+                      "\"Key\xe2\x80\xa8note\",5,,\"mic 2\r\nstage\xe2\x80\xaeleft\"\n"
+                      "\xe2\x80\xaeKEYNOTE 10:00,5,,\nBell\x07,5,,\n\x07,5,,\n")
+        << QStringList{"Key note|300|mic 2\nstageleft", "KEYNOTE 10:00|300|", "Bell|300|"}
+        << QStringList{"6: no title"};
 }
 
 void TestShowFile::csvImport()

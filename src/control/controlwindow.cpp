@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "appstylesheet.h"
 #include "countreadout.h"
+#include "displaytext.h"
 #include "messagefield.h"
 #include "outputplacement.h"
 #include "outputpreview.h"
@@ -232,7 +233,15 @@ void ControlWindow::onViewChanged(int v)
 
 void ControlWindow::onPushMessage()
 {
-    live->pushMessage(ui.messageEdit->text());
+    const QString typed = ui.messageEdit->text().trimmed();
+    const QString line = DisplayText::oneLine(typed).trimmed();
+    if (line.isEmpty())
+        return;
+    // The field shows what the stage shows: a pasted line break or control
+    // character goes from both.
+    if (line != typed)
+        ui.messageEdit->setText(line);
+    live->pushMessage(line);
 }
 
 void ControlWindow::onClearMessage()
@@ -257,11 +266,11 @@ void ControlWindow::setupMessageField()
 // As Push with the text in the field: the field shows what goes on stage.
 void ControlWindow::pushStageMessage(const QString &text, bool flash)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    const QString line = DisplayText::oneLine(text).trimmed();
+    if (line.isEmpty())
         return;
-    ui.messageEdit->setText(trimmed);
-    live->pushMessage(trimmed, flash);
+    ui.messageEdit->setText(line);
+    live->pushMessage(line, flash);
 }
 
 // Out of range: nothing happens, as for a preset that is not there.

@@ -299,6 +299,7 @@ void ControlWindow::buildPanel(QWidget *panel)
     ui.soundCheck->setChecked(settings->soundEnabled);
     col->addWidget(ui.soundCheck);
     ui.soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
+    ui.soundFileLabel->setTextFormat(Qt::PlainText); // a file's name, never markup
     ui.soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
     ui.soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui.browseBtn = makeNarrowButton(QStringLiteral("Browse\u2026"), 80);

@@ -175,6 +175,7 @@ void OutputPreview::toggle()
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("background-color:#111;"));
         layout->addWidget(label);

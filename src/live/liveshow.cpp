@@ -1,5 +1,6 @@
 #include "liveshow.h"
 
+#include "displaytext.h"
 #include "showcontroller.h"
 #include "showstate.h"
 #include "timerengine.h"
@@ -183,7 +184,9 @@ void LiveShow::resumeRundown(const ShowState &state)
 
 void LiveShow::setMessage(const QString &text, Origin from)
 {
-    const QString trimmed = text.trimmed();
+    // One paragraph of plain characters, however it came: wrapping is the
+    // stage's job, and no control or direction override reaches it.
+    const QString trimmed = DisplayText::oneLine(text).trimmed();
     if (trimmed.isEmpty())
         return;
     messageText = trimmed;

@@ -67,6 +67,7 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("remoteStatus"));
     statusLabel->setWordWrap(true);
+    statusLabel->setTextFormat(Qt::PlainText); // addresses and hosts, never markup
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copyLinkBtn = new QPushButton(QStringLiteral("Copy Web View Link"), this);
     auto *statusRow = new QHBoxLayout;

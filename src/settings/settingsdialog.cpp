@@ -209,6 +209,7 @@ QWidget *SettingsDialog::buildColorsTab()
     form->addRow(useImageBox);
 
     imageNameLabel = new QLabel(imageName(imagePath));
+    imageNameLabel->setTextFormat(Qt::PlainText); // a file's name, never markup
     imageNameLabel->setStyleSheet(QStringLiteral("color:#aaa;font-size:11px;"));
     imageNameLabel->setWordWrap(true);
     auto *browseButton = new QPushButton(QStringLiteral("Browse\u2026"));

@@ -146,6 +146,7 @@ bool cueOf(const Record &record, const std::array<int, ColumnCount> &columns, Cu
     cue->title = cell(Title);
     cue->notes = cell(Notes);
     cue->speaker = cell(Speaker);
+    cue->tidyText();
     const QString duration = cell(Duration);
     const QString endTime = cell(EndTime);
     if (cue->title.isEmpty()) {

@@ -26,4 +26,6 @@ struct RunningOrder
     const Cue *currentCue() const { return isValidIndex(current) ? &cues.at(current) : nullptr; }
     // Keeps `current` on a cue after the list has changed.
     void clampCurrent();
+    // The show's title and every cue's texts as they are shown.
+    void tidyText();
 };

@@ -1,5 +1,6 @@
 #include "showcontroller.h"
 
+#include "displaytext.h"
 #include "showtime.h"
 #include "timerengine.h"
 
@@ -56,6 +57,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
 {
     modified = false;
     show = order;
+    show.tidyText();
     for (Cue &cue : show.cues)
         cue.clearRun();
     show.current = show.isEmpty() ? -1 : 0;
@@ -232,7 +234,7 @@ std::optional<int> ShowController::overUnder(int index) const
 
 void ShowController::setTitle(const QString &title)
 {
-    show.title = title.left(Cue::kMaxTitleLength);
+    show.title = DisplayText::oneLine(title.left(Cue::kMaxTitleLength)).trimmed();
     noteEdit();
 }
 
@@ -248,6 +250,7 @@ void ShowController::setCue(int index, const Cue &cue)
         return;
     Cue edited = cue;
     edited.title = edited.title.left(Cue::kMaxTitleLength);
+    edited.tidyText();
     edited.actualStart = show.cues.at(index).actualStart;
     edited.actualEnd = show.cues.at(index).actualEnd;
     show.cues[index] = edited;
@@ -261,6 +264,7 @@ void ShowController::insertCue(int index, const Cue &cue)
     Cue fresh = cue;
     fresh.clearRun();
     fresh.title = fresh.title.left(Cue::kMaxTitleLength);
+    fresh.tidyText();
     show.cues.insert(index, fresh);
     if (!loaded) {
         loaded = true;

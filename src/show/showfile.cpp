@@ -182,6 +182,7 @@ ShowFile::Result ShowFile::parse(const QByteArray &bytes)
         order.cues.append(cue);
     }
     order.current = order.isEmpty() ? -1 : 0;
+    order.tidyText();
     return Result{order, QString()};
 }
 
