@@ -72,8 +72,12 @@ public:
     // it now, and says so for a few seconds.
     void resumeShow(const ShowState &state);
     // From now on the live show is kept in its state file (start-up calls
-    // it once the windows stand).
+    // it once the windows stand); a state file that cannot be written is
+    // told once in the note line.
     void startRecording();
+    // A line of plain text over the top of the window for a few seconds: a
+    // show taken up, a state file set aside or not writable.
+    void showNote(const QString &text);
 
     // Plain black on the stage, from every path (menu, key, remote).
     void setBlackout(bool on);
@@ -127,7 +131,6 @@ private:
     bool confirmQuit();
     void followOutputBlink();
     void addAndShow(int seconds);
-    void showNote(const QString &text);
     QShortcut *makeShortcut(const QString &text);
     void leaveFields();
     void fillPresetList();
@@ -202,6 +205,7 @@ private:
     StageSettings stage;
     ShowRecorder *recorder = nullptr;
     QPointer<QLabel> noteLabel;
+    QTimer *noteTimer = nullptr;
     // When the engine's last tick came, in wall time: the state file's
     // count is true as of then.
     qint64 lastTickAt = 0;

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kNoteMs = 6000;
+constexpr int kNoteMinWidth = 200;
 
 const char kNoteStyle[] = "background:#1e3a5f;color:#ffffff;border:1px solid #4a90d9;"
                           "border-radius:4px;padding:6px 12px;font-weight:bold;";
@@ -181,6 +182,7 @@ void ControlWindow::startRecording()
             return s;
         },
         this);
+    connect(recorder, &ShowRecorder::keepingFailed, this, &ControlWindow::showNote);
     const auto note = [this] { recorder->noteChange(); };
     connect(engine, &TimerEngine::tick, recorder, note);
     connect(engine, &TimerEngine::stateChanged, recorder, note);
@@ -205,7 +207,8 @@ void ControlWindow::resumeShow(const ShowState &state)
     showNote(QLatin1String(kResumedText));
 }
 
-// A few seconds of text over the top of the window, outside its layout.
+// A few seconds of text over the top of the window, outside its layout; a
+// long line wraps within the window.
 void ControlWindow::showNote(const QString &text)
 {
     if (!noteLabel) {
@@ -213,11 +216,22 @@ void ControlWindow::showNote(const QString &text)
         noteLabel->setObjectName(QStringLiteral("resumeNote"));
         noteLabel->setStyleSheet(QLatin1String(kNoteStyle));
         noteLabel->setAlignment(Qt::AlignCenter);
+        noteLabel->setTextFormat(Qt::PlainText);
+        noteTimer = new QTimer(noteLabel);
+        noteTimer->setSingleShot(true);
+        connect(noteTimer, &QTimer::timeout, noteLabel, &QWidget::hide);
     }
     noteLabel->setText(text);
+    noteLabel->setWordWrap(false);
     noteLabel->adjustSize();
+    const int room = std::max(kNoteMinWidth, width() - 16);
+    if (noteLabel->width() > room) {
+        noteLabel->setWordWrap(true);
+        noteLabel->resize(room, noteLabel->heightForWidth(room));
+    }
     noteLabel->move((width() - noteLabel->width()) / 2, 8);
     noteLabel->raise();
     noteLabel->show();
-    QTimer::singleShot(kNoteMs, noteLabel.data(), &QWidget::hide);
+    // The latest note stays its whole time.
+    noteTimer->start(kNoteMs);
 }

@@ -41,7 +41,14 @@ void ShowRecorder::write()
     compared.at = 0;
     if (hasWritten && compared == written)
         return;
-    ShowStateFile::write(state);
+    QString reason;
+    const bool ok = ShowStateFile::write(state, &reason);
+    if (!ok && !failing)
+        emit keepingFailed(
+            QStringLiteral("The show could not be kept in %1: %2. After a crash Tessarin starts "
+                           "afresh.")
+                .arg(ShowStateFile::path(), reason));
+    failing = !ok;
     written = compared;
     hasWritten = true;
     sinceWrite.start();

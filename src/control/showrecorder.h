@@ -10,7 +10,8 @@
 
 // Keeps the live show in its state file: on every change, at most once a
 // second, and only when the snapshot differs from the one written last.
-// finish() marks the show as ended cleanly.
+// finish() marks the show as ended cleanly. A write that fails is told
+// once, until one works again.
 class ShowRecorder final : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
     // The clean end: the state file says the show is over.
     void finish();
 
+signals:
+    // The show is not kept: `text` says where and why, for the operator.
+    void keepingFailed(const QString &text);
+
 private:
     void write();
 
@@ -36,4 +41,5 @@ private:
     ShowState written;
     bool hasWritten = false;
     bool finished = false;
+    bool failing = false;
 };
