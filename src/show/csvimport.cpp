@@ -1,13 +1,14 @@
 #include "csvimport.h"
 
+#include "regularfile.h"
 #include "runningorder.h"
 #include "showtime.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,18 @@ struct Record
 {
     int line = 0; // where it starts, from 1
     QStringList cells;
+    int unclosedQuote = 0; // the line of a quote that never closes, or 0
 };
+
+// A byte-order mark of UTF-16, or NULs in many of the first bytes, which
+// neither UTF-8 nor Latin-1 text has.
+bool looksLikeUtf16(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return true;
+    const QByteArray head = bytes.left(4096);
+    return head.size() >= 4 && head.count('\0') * 4 >= head.size();
+}
 
 // UTF-8 as spreadsheets save it (with or without a byte-order mark); a file
 // that is not UTF-8 is read as Latin-1 rather than refused.
@@ -58,51 +70,68 @@ QChar separatorOf(const QString &text)
     return candidates[best];
 }
 
-// RFC 4180 records: quoted cells may hold separators, doubled quotes and
-// line breaks; each record keeps the line it starts on.
-QList<Record> recordsOf(const QString &text, QChar separator)
+// RFC 4180 records, one at a time over the text: quoted cells may hold
+// separators, doubled quotes and line breaks; each record keeps the line it
+// starts on. One record's cells are held at a time.
+class RecordReader
 {
-    QList<Record> records;
-    Record record{1, {}};
-    QString cell;
-    bool quoted = false;
-    int line = 1;
-    const auto endRecord = [&] {
-        record.cells.append(cell);
-        cell.clear();
-        records.append(record);
-        record = Record{line, {}};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
-                cell += u'"';
-                ++i;
+public:
+    RecordReader(const QString &text, QChar separator)
+        : text(text)
+        , separator(separator)
+    {}
+
+    // The next record into `record`; false at the end of the text.
+    bool next(Record *record)
+    {
+        if (pos >= text.size())
+            return false;
+        record->line = line;
+        record->cells.clear();
+        record->unclosedQuote = 0;
+        QString cell;
+        bool quoted = false;
+        int quoteLine = 0;
+        while (pos < text.size()) {
+            const QChar c = text.at(pos++);
+            if (quoted) {
+                if (c == u'"' && pos < text.size() && text.at(pos) == u'"') {
+                    cell += u'"';
+                    ++pos;
+                } else if (c == u'"') {
+                    quoted = false;
+                } else {
+                    line += c == u'\n' ? 1 : 0;
+                    cell += c;
+                }
             } else if (c == u'"') {
-                quoted = false;
+                quoted = true;
+                quoteLine = line;
+            } else if (c == separator) {
+                record->cells.append(cell);
+                cell.clear();
+            } else if (c == u'\n' || c == u'\r') {
+                if (c == u'\r' && pos < text.size() && text.at(pos) == u'\n')
+                    ++pos;
+                ++line;
+                record->cells.append(cell);
+                return true;
             } else {
-                line += c == u'\n' ? 1 : 0;
                 cell += c;
             }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == separator) {
-            record.cells.append(cell);
-            cell.clear();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            cell += c;
         }
+        if (quoted)
+            record->unclosedQuote = quoteLine;
+        record->cells.append(cell);
+        return true;
     }
-    if (!cell.isEmpty() || !record.cells.isEmpty())
-        endRecord();
-    return records;
-}
+
+private:
+    const QString &text;
+    const QChar separator;
+    qsizetype pos = 0;
+    int line = 1;
+};
 
 int columnNamed(const QString &name)
 {
@@ -181,22 +210,27 @@ bool isBlank(const Record &record)
     return true;
 }
 
+void addBadRow(CsvImport::Result *result, int line, const QString &reason)
+{
+    if (result->badRows.size() < CsvImport::kMaxListedRows)
+        result->badRows.append(CsvImport::BadRow{line, reason});
+    ++result->badRowCount;
+}
+
 } // namespace
 
 CsvImport::Result CsvImport::read(const QString &path)
 {
-    QFile file(path);
     Result result;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = tr("The file could not be opened: %1").arg(file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) {
+    // A named pipe or a device is never opened: it could hold the stage.
+    const RegularFile::Read file = RegularFile::read(path, kMaxBytes);
+    if (file.status == RegularFile::Read::TooLarge)
         result.error = tr("The file is larger than 4 MiB.");
-        return result;
-    }
-    return parse(bytes);
+    else if (!file.ok())
+        result.error = tr("The file could not be opened: %1.").arg(file.reason);
+    else
+        result = parse(file.bytes);
+    return result;
 }
 
 CsvImport::Result CsvImport::parse(const QByteArray &bytes)
@@ -206,18 +240,27 @@ CsvImport::Result CsvImport::parse(const QByteArray &bytes)
         result.error = tr("The file is larger than 4 MiB.");
         return result;
     }
-    const QString text = decode(bytes);
-    const QList<Record> records = recordsOf(text, separatorOf(text));
-    std::array<int, ColumnCount> columns{Title, Duration, EndTime, Notes, -1};
-    qsizetype first = 0;
-    if (!records.isEmpty()) {
-        if (const auto header = headerOf(records.first())) {
-            columns = *header;
-            first = 1;
-        }
+    if (looksLikeUtf16(bytes)) {
+        result.error = tr("The file is UTF-16 text (or not text at all), not UTF-8 or Latin-1. "
+                          "Save it from the spreadsheet as CSV UTF-8.");
+        return result;
     }
-    for (qsizetype i = first; i < records.size(); ++i) {
-        const Record &record = records.at(i);
+    const QString text = decode(bytes);
+    RecordReader reader(text, separatorOf(text));
+    Record record;
+    std::array<int, ColumnCount> columns{Title, Duration, EndTime, Notes, -1};
+    bool first = true;
+    while (reader.next(&record)) {
+        if (std::exchange(first, false)) {
+            if (const auto header = headerOf(record)) {
+                columns = *header;
+                continue;
+            }
+        }
+        if (record.unclosedQuote > 0) {
+            addBadRow(&result, record.unclosedQuote, tr("a quote opens here and is never closed"));
+            break;
+        }
         if (isBlank(record))
             continue;
         Cue cue;
@@ -225,16 +268,16 @@ CsvImport::Result CsvImport::parse(const QByteArray &bytes)
         if (cueOf(record, columns, &cue, &reason))
             result.cues.append(cue);
         else
-            result.badRows.append(BadRow{record.line, reason});
+            addBadRow(&result, record.line, reason);
         if (result.cues.size() > RunningOrder::kMaxCues) {
-            result.cues.clear();
-            result.badRows.clear();
+            result = Result{};
             result.error = tr("The file has more than %1 cues.").arg(RunningOrder::kMaxCues);
             return result;
         }
     }
-    if (result.cues.isEmpty() && result.error.isEmpty()) {
-        result.error = tr("The file holds no cues.");
+    if (result.cues.isEmpty()) {
+        result.error =
+            result.badRowCount > 0 ? tr("No row makes a cue.") : tr("The file holds no cues.");
         return result;
     }
     result.ok = true;
