@@ -89,19 +89,28 @@ public:
         record->line = line;
         record->cells.clear();
         record->unclosedQuote = 0;
+        const QChar *data = text.constData();
+        const qsizetype size = text.size();
         QString cell;
         bool quoted = false;
         int quoteLine = 0;
-        while (pos < text.size()) {
-            const QChar c = text.at(pos++);
+        while (pos < size) {
+            // Plain characters go into the cell a run at a time.
+            const qsizetype from = pos;
+            while (pos < size && !means(data[pos], quoted))
+                ++pos;
+            cell.append(data + from, pos - from);
+            if (pos == size)
+                break;
+            const QChar c = data[pos++];
             if (quoted) {
-                if (c == u'"' && pos < text.size() && text.at(pos) == u'"') {
+                if (c == u'"' && pos < size && data[pos] == u'"') {
                     cell += u'"';
                     ++pos;
                 } else if (c == u'"') {
                     quoted = false;
                 } else {
-                    line += c == u'\n' ? 1 : 0;
+                    ++line; // a line break inside the quotes
                     cell += c;
                 }
             } else if (c == u'"') {
@@ -110,14 +119,12 @@ public:
             } else if (c == separator) {
                 record->cells.append(cell);
                 cell.clear();
-            } else if (c == u'\n' || c == u'\r') {
-                if (c == u'\r' && pos < text.size() && text.at(pos) == u'\n')
+            } else {
+                if (c == u'\r' && pos < size && data[pos] == u'\n')
                     ++pos;
                 ++line;
                 record->cells.append(cell);
                 return true;
-            } else {
-                cell += c;
             }
         }
         if (quoted)
@@ -127,6 +134,15 @@ public:
     }
 
 private:
+    // Whether `c` ends a run of plain characters: inside quotes the closing
+    // quote and a line break (counted), outside them the separators too.
+    bool means(QChar c, bool quoted) const
+    {
+        if (quoted)
+            return c == u'"' || c == u'\n';
+        return c == u'"' || c == separator || c == u'\n' || c == u'\r';
+    }
+
     const QString &text;
     const QChar separator;
     qsizetype pos = 0;
@@ -165,6 +181,34 @@ std::optional<std::array<int, ColumnCount>> headerOf(const Record &record)
     return columns;
 }
 
+enum class Fault { None, NoTitle, LongTitle, LongText, NoLength, BothLengths, Duration, EndTime };
+
+// Why a row makes no cue, told only for the rows that are listed: a file of
+// bad rows costs no text for the others.
+QString reasonFor(Fault fault, const QString &duration, const QString &endTime)
+{
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::NoTitle:
+        return tr("no title");
+    case Fault::LongTitle:
+        return tr("the title is longer than %1 characters").arg(Cue::kMaxTitleLength);
+    case Fault::LongText:
+        return tr("the notes or the speaker are too long");
+    case Fault::NoLength:
+        return tr("neither a duration nor an end time");
+    case Fault::BothLengths:
+        return tr("both a duration and an end time");
+    case Fault::Duration:
+        return tr("the duration \"%1\" is not mm:ss, h:mm:ss or minutes").arg(duration.left(20));
+    case Fault::EndTime:
+        return tr("the end time \"%1\" is not hh:mm").arg(endTime.left(20));
+    }
+    return QString();
+}
+
+// The row's cue; false with the reason, if asked for, when it makes none.
 bool cueOf(const Record &record, const std::array<int, ColumnCount> &columns, Cue *cue,
            QString *reason)
 {
@@ -177,28 +221,29 @@ bool cueOf(const Record &record, const std::array<int, ColumnCount> &columns, Cu
     cue->speaker = cell(Speaker);
     const QString duration = cell(Duration);
     const QString endTime = cell(EndTime);
+    Fault fault = Fault::None;
     if (cue->title.isEmpty()) {
-        *reason = tr("no title");
+        fault = Fault::NoTitle;
     } else if (cue->title.size() > Cue::kMaxTitleLength) {
-        *reason = tr("the title is longer than %1 characters").arg(Cue::kMaxTitleLength);
+        fault = Fault::LongTitle;
     } else if (cue->notes.size() > 2000 || cue->speaker.size() > Cue::kMaxTitleLength) {
-        *reason = tr("the notes or the speaker are too long");
+        fault = Fault::LongText;
     } else if (duration.isEmpty() == endTime.isEmpty()) {
-        *reason = duration.isEmpty() ? tr("neither a duration nor an end time")
-                                     : tr("both a duration and an end time");
+        fault = duration.isEmpty() ? Fault::NoLength : Fault::BothLengths;
     } else if (!duration.isEmpty()) {
         const std::optional<int> seconds = ShowTime::parseDuration(duration);
         if (!seconds)
-            *reason =
-                tr("the duration \"%1\" is not mm:ss, h:mm:ss or minutes").arg(duration.left(20));
+            fault = Fault::Duration;
         cue->duration = seconds.value_or(0);
     } else {
         cue->endsAt = ShowTime::parseTimeOfDay(endTime);
         cue->duration = 0;
         if (!cue->endsAt)
-            *reason = tr("the end time \"%1\" is not hh:mm").arg(endTime.left(20));
+            fault = Fault::EndTime;
     }
-    return reason->isEmpty();
+    if (fault != Fault::None && reason)
+        *reason = reasonFor(fault, duration, endTime);
+    return fault == Fault::None;
 }
 
 bool isBlank(const Record &record)
@@ -265,7 +310,8 @@ CsvImport::Result CsvImport::parse(const QByteArray &bytes)
             continue;
         Cue cue;
         QString reason;
-        if (cueOf(record, columns, &cue, &reason))
+        const bool listed = result.badRows.size() < kMaxListedRows;
+        if (cueOf(record, columns, &cue, listed ? &reason : nullptr))
             result.cues.append(cue);
         else
             addBadRow(&result, record.line, reason);
