@@ -1,7 +1,10 @@
 #include "controlfixture.h"
 #include "controlremote.h"
+#include "csvimport.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
+#include "messageboxwatcher.h"
+#include "pathkind.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -43,6 +46,12 @@ private slots:
     void stageShowsCueTitleWhenAsked();
     void unsavedEditsAreAsked_data();
     void unsavedEditsAreAsked();
+    void openingWhatIsNoFileKeepsTheShow_data();
+    void openingWhatIsNoFileKeepsTheShow();
+    void saveNoticesAChangedFile_data();
+    void saveNoticesAChangedFile();
+    void importSaysWhyNothingCame_data();
+    void importSaysWhyNothingCame();
 
 private:
     void setNow(const QString &time)
@@ -401,8 +410,8 @@ void TestRunningOrderWindow::stageShowsCueTitleWhenAsked()
     QCOMPARE(f.output->cueTitle(), option ? QStringLiteral("Welcome") : QString());
     if (option) {
         QCOMPARE(title->text(), QStringLiteral("Welcome"));
-        QVERIFY(f.output->grab().save(
-            QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
+        QVERIFY(
+            f.output->grab().save(QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
     } else {
         QTest::qWait(20);
         QCOMPARE(f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry(),
@@ -456,6 +465,162 @@ void TestRunningOrderWindow::unsavedEditsAreAsked()
     QCOMPARE(f.control->close(), closed);
     QCOMPARE(sawQuestion, asked);
     QCOMPARE(f.control->isVisible(), !closed);
+}
+
+void TestRunningOrderWindow::openingWhatIsNoFileKeepsTheShow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a pipe") << "pipe"
+                            << "the path is not a regular file";
+    QTest::newRow("a link to a pipe") << "link to a pipe"
+                                      << "the path is not a regular file";
+    QTest::newRow("a folder") << "folder"
+                              << "the path is a folder, not a file";
+}
+
+// Open… mid-show with a pipe chosen: the stage goes on, the show that was
+// loaded stays, the operator reads why.
+void TestRunningOrderWindow::openingWhatIsNoFileKeepsTheShow()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("next.tessarin-show"));
+    const PathKind thing(kind, path);
+    QVERIFY(thing.isMade());
+    ControlFixture f;
+    ShowDesk *desk = f.control->showDesk();
+    desk->controller()->load(gala());
+    f.engine.start();
+
+    QVERIFY(!desk->openFile(path));
+    QVERIFY(f.engine.isRunning());
+    QCOMPARE(desk->controller()->order().title, QStringLiteral("Gala"));
+    QCOMPARE(desk->lastError(), QStringLiteral("next.tessarin-show could not be opened.\nThe show "
+                                               "file could not be opened: %1.")
+                                    .arg(reason));
+    QVERIFY(!thing.pipeWasOpened());
+    const QList<QWidget *> boxes = QApplication::topLevelWidgets();
+    for (QWidget *w : boxes) {
+        if (w->inherits("QMessageBox"))
+            w->close();
+    }
+}
+
+void TestRunningOrderWindow::saveNoticesAChangedFile_data()
+{
+    QTest::addColumn<QString>("onDisk"); // what happens to the file meanwhile
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("saved"); // the title in the file afterwards
+
+    QTest::newRow("untouched") << "nothing"
+                               << "" << false << "Ours";
+    QTest::newRow("touched, same bytes") << "touched"
+                                         << "" << false << "Ours";
+    QTest::newRow("someone else's edit, cancel") << "edited"
+                                                 << "Cancel" << true << "Theirs";
+    QTest::newRow("someone else's edit, overwrite") << "edited"
+                                                    << "Overwrite" << true << "Ours";
+    QTest::newRow("removed") << "removed"
+                             << "" << false << "Ours";
+}
+
+// Save never drops another edit of the file without asking; Cancel, the
+// default, keeps it and leaves ours unsaved.
+void TestRunningOrderWindow::saveNoticesAChangedFile()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, saved);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gala.tessarin-show"));
+    QString error;
+    QVERIFY(ShowFile::write(gala(), path, &error));
+    ControlFixture f;
+    ShowDesk *desk = f.control->showDesk();
+    QVERIFY(desk->openFile(path));
+    desk->controller()->setTitle(QStringLiteral("Ours"));
+
+    if (onDisk == QLatin1String("edited")) {
+        RunningOrder theirs = gala();
+        theirs.title = QStringLiteral("Theirs");
+        QVERIFY(PathKind::write(path, ShowFile::serialise(theirs)));
+    } else if (onDisk == QLatin1String("touched")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+    } else if (onDisk == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+
+    RunningOrderWindow *window = desk->orderWindow();
+    window->show();
+    const MessageBoxWatcher watcher(answer.isEmpty() ? QStringLiteral("Cancel") : answer);
+    window->findChild<QPushButton *>(QStringLiteral("saveShowBtn"))->click();
+
+    QCOMPARE(watcher.shown().size(), asked ? 1 : 0);
+    if (asked) {
+        const MessageBoxWatcher::Shown &box = watcher.shown().first();
+        QCOMPARE(box.text, QLatin1String(ShowDesk::kChangedOnDisk));
+        QCOMPARE(box.buttons.size(), 2);
+        QVERIFY(box.buttons.contains(QStringLiteral("Overwrite")));
+    }
+    QCOMPARE(ShowFile::read(path).order->title, saved);
+    QCOMPARE(desk->controller()->isModified(), saved != QLatin1String("Ours"));
+    if (saved == QLatin1String("Ours")) {
+        // Saved here: the next Save has nothing to ask.
+        window->findChild<QPushButton *>(QStringLiteral("saveShowBtn"))->click();
+        QCOMPARE(watcher.shown().size(), asked ? 1 : 0);
+    }
+}
+
+void TestRunningOrderWindow::importSaysWhyNothingCame_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("said");
+
+    QByteArray manyBad = "title,duration\n";
+    for (int i = 0; i < CsvImport::kMaxListedRows + 5; ++i)
+        manyBad += "x,ten\n";
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfet\0i\0t\0l\0e\0\n\0", 14)
+                            << QStringList{"sheet.csv could not be imported.", "UTF-16"};
+    QTest::newRow("an unclosed quote")
+        << QByteArray("title,duration\n\"A,5\n")
+        << QStringList{"No row makes a cue.", "line 2: a quote opens here and is never closed"};
+    QTest::newRow("every row bad")
+        << manyBad
+        << QStringList{"No row makes a cue.", "line 2: the duration \"ten\"",
+                       QStringLiteral("line %1:").arg(CsvImport::kMaxListedRows + 1), "and 5 more"};
+}
+
+// An import that brings nothing says why, as one that leaves rows out does.
+void TestRunningOrderWindow::importSaysWhyNothingCame()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, said);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.csv"));
+    QVERIFY(PathKind::write(path, csv));
+    ControlFixture f;
+    ShowDesk *desk = f.control->showDesk();
+    QVERIFY(!desk->importCsv(path));
+    QVERIFY(!desk->controller()->isLoaded());
+    for (const QString &part : said)
+        QVERIFY2(desk->lastError().contains(part), qPrintable(desk->lastError()));
+    QVERIFY(
+        !desk->lastError().contains(QStringLiteral("line %1:").arg(CsvImport::kMaxListedRows + 2)));
+    const QList<QWidget *> boxes = QApplication::topLevelWidgets();
+    for (QWidget *w : boxes) {
+        if (w->inherits("QMessageBox"))
+            w->close();
+    }
 }
 
 TESSARIN_TEST_MAIN(TestRunningOrderWindow)
