@@ -1,10 +1,7 @@
 #include "controlfixture.h"
 #include "controlremote.h"
-#include "csvimport.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
-#include "messageboxwatcher.h"
-#include "pathkind.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -404,8 +401,8 @@ void TestRunningOrderWindow::stageShowsCueTitleWhenAsked()
     QCOMPARE(f.output->cueTitle(), option ? QStringLiteral("Welcome") : QString());
     if (option) {
         QCOMPARE(title->text(), QStringLiteral("Welcome"));
-        QVERIFY(
-            f.output->grab().save(QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
+        QVERIFY(f.output->grab().save(
+            QDir::temp().filePath(QStringLiteral("tessarin-stage-cue.png"))));
     } else {
         QTest::qWait(20);
         QCOMPARE(f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry(),
