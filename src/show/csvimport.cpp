@@ -97,7 +97,7 @@ public:
         while (pos < size) {
             // Plain characters go into the cell a run at a time.
             const qsizetype from = pos;
-            while (pos < size && !means(data[pos], quoted))
+            while (pos < size && !endsRun(data[pos], quoted))
                 ++pos;
             cell.append(data + from, pos - from);
             if (pos == size)
@@ -136,7 +136,7 @@ public:
 private:
     // Whether `c` ends a run of plain characters: inside quotes the closing
     // quote and a line break (counted), outside them the separators too.
-    bool means(QChar c, bool quoted) const
+    bool endsRun(QChar c, bool quoted) const
     {
         if (quoted)
             return c == u'"' || c == u'\n';
