@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The built program in a throw-away store: a countdown started over the
 # remote control, the program killed with SIGKILL, started again: the show
-# goes on where real time puts it. A store that is a named pipe starts the
-# program all the same.
+# goes on where real time puts it. A named pipe as the show file (on the
+# command line or remembered) or as the store starts the program all the
+# same.
 # Usage: resume.sh PATH_TO_TESSARIN
 set -euo pipefail
 
@@ -20,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 key="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 start_app() {
     XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg" QT_QPA_PLATFORM=offscreen \
-        "$app" >>"$work/log" 2>&1 &
+        "$app" "$@" >>"$work/log" 2>&1 &
     pid=$!
 }
 listening() { curl -s -o /dev/null "http://127.0.0.1:$port/api/state?key=$key"; }
@@ -67,6 +68,17 @@ start_app
 wait_listening || fail "no start after a clean end"
 grep -q '"running":false' <<<"$(state)" || fail "a clean start runs a countdown"
 [ "$(seconds)" = 300 ] || fail "a clean start is not at the default duration"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A named pipe as the show file: opening it would wait for a writer, with a
+# black stage and no remote control. The program starts and listens.
+mkfifo "$work/pipe.tessarin-show"
+start_app "$work/pipe.tessarin-show"
+wait_listening || fail "a pipe on the command line blocked the start"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+printf '[runningOrder]\nlastFile=%s\n' "$work/pipe.tessarin-show" >>"$work/config/Tessarin/Tessarin.conf"
+start_app
+wait_listening || fail "a pipe as the last show file blocked the start"
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A named pipe where the store goes: the program starts with the defaults.

@@ -254,6 +254,8 @@ void TestShowSchedule::timeTexts_data()
     QTest::newRow("too long") << "1000:00" << -1 << "";
     QTest::newRow("seconds past 59") << "1:75" << -1 << "";
     QTest::newRow("hour 24 is minutes only") << "24:00" << 1440 << "";
+    QTest::newRow("hour 24 with seconds is neither") << "24:00:00" << -1 << "";
+    QTest::newRow("the day's last second") << "23:59:59" << -1 << "23:59:59";
     QTest::newRow("words") << "ten" << -1 << "";
     QTest::newRow("negative") << "-5" << -1 << "";
     QTest::newRow("empty") << "" << -1 << "";

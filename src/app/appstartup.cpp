@@ -15,9 +15,9 @@
 #include "windowstartup.h"
 
 #include <QApplication>
+#include <QDateTime>
 
 #include <future>
-#include <optional>
 
 AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
                        const BeforeShow &beforeShow)
@@ -29,10 +29,10 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
 
     settings = std::make_unique<AppSettings>();
     const AppSettings::LoadResult loaded = settings->load();
-    // A show that ended without a clean quit is taken up where it stands.
-    std::optional<ShowState> previous = ShowStateFile::read();
-    if (previous && previous->finished)
-        previous.reset();
+    // A show that ended without a clean quit is taken up where it stands,
+    // unless it is too old or its file cannot be this program's.
+    const ShowStateFile::Found previous =
+        ShowStateFile::takeUp(QDateTime::currentMSecsSinceEpoch());
 
     live = std::make_unique<LiveShow>();
     live->setDuration(settings->defaultDuration);
@@ -44,20 +44,23 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
     if (beforeShow)
         beforeShow(control.get(), output.get());
     QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
-    WindowStartup::run(*settings, *live, *output, *control, !previous || previous->outputVisible);
-    if (previous)
-        control->resumeShow(*previous);
+    WindowStartup::run(*settings, *live, *output, *control,
+                       !previous.show || previous.show->outputVisible);
+    if (previous.show)
+        control->resumeShow(*previous.show);
+    else if (!previous.notice.isEmpty())
+        control->showNote(previous.notice);
     control->startRecording();
     control->reportStartNotice(loaded.notice);
     control->showDesk()->openAtStart(showFiles);
 
     // Remote control, off unless the operator switched it on.
-    remoteTarget = std::make_unique<LiveRemote>(live.get(), settings.get(), control->stageFeed());
-    remote = std::make_unique<RemoteService>(remoteTarget.get());
+    remote = std::make_unique<LiveRemote>(live.get(), settings.get(), control->stageFeed());
+    service = std::make_unique<RemoteService>(remote.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();
-    remote->apply(remoteSettings);
-    control->setRemoteService(remote.get());
+    service->apply(remoteSettings);
+    control->setRemoteService(service.get());
 }
 
 AppStartup::~AppStartup() = default;

@@ -36,6 +36,8 @@ public:
 
     ControlWindow &controlWindow() const { return *control; }
     OutputWindow &outputWindow() const { return *output; }
+    // What the remote control drives and reads, whether or not it is on.
+    LiveRemote &remoteTarget() const { return *remote; }
 
 private:
     // Declared in the order they are made, so destroyed in reverse.
@@ -43,6 +45,6 @@ private:
     std::unique_ptr<LiveShow> live;
     std::unique_ptr<OutputWindow> output;
     std::unique_ptr<ControlWindow> control;
-    std::unique_ptr<LiveRemote> remoteTarget;
-    std::unique_ptr<RemoteService> remote;
+    std::unique_ptr<LiveRemote> remote;
+    std::unique_ptr<RemoteService> service;
 };

@@ -99,6 +99,11 @@ void ControlWindow::startRecording()
     safeguard->startRecording();
 }
 
+void ControlWindow::showNote(const QString &text)
+{
+    safeguard->showNote(text);
+}
+
 void ControlWindow::resumeShow(const ShowState &state)
 {
     safeguard->resume(state);

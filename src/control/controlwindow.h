@@ -61,8 +61,12 @@ public:
     // it now, with its running order, and says so for a few seconds.
     void resumeShow(const ShowState &state);
     // From now on the live show is kept in its state file (start-up calls
-    // it once the windows stand).
+    // it once the windows stand); a state file that cannot be written is
+    // told once in the note line.
     void startRecording();
+    // A line of plain text over the top of the window for a few seconds: a
+    // show taken up, a state file set aside or not writable.
+    void showNote(const QString &text);
 
     // Plain black on the stage, from every path (menu, key, remote).
     void setBlackout(bool on);

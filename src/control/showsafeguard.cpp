@@ -8,6 +8,8 @@
 #include "showstate.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int kNoteMs = 6000;
+constexpr int kNoteMinWidth = 200;
 
 const char kNoteStyle[] = "background:#1e3a5f;color:#ffffff;border:1px solid #4a90d9;"
                           "border-radius:4px;padding:6px 12px;font-weight:bold;";
@@ -56,8 +59,10 @@ void ShowSafeguard::finish()
 
 void ShowSafeguard::startRecording()
 {
-    if (!recorder)
-        recorder = new ShowRecorder(live, this);
+    if (recorder)
+        return;
+    recorder = new ShowRecorder(live, this);
+    connect(recorder, &ShowRecorder::keepingFailed, this, &ShowSafeguard::showNote);
 }
 
 void ShowSafeguard::resume(const ShowState &state)
@@ -68,7 +73,8 @@ void ShowSafeguard::resume(const ShowState &state)
     showNote(QLatin1String(ControlWindow::kResumedText));
 }
 
-// A few seconds of text over the top of the window, outside its layout.
+// A few seconds of text over the top of the window, outside its layout; a
+// long line wraps within the window.
 void ShowSafeguard::showNote(const QString &text)
 {
     if (!noteLabel) {
@@ -77,11 +83,21 @@ void ShowSafeguard::showNote(const QString &text)
         noteLabel->setStyleSheet(QLatin1String(kNoteStyle));
         noteLabel->setAlignment(Qt::AlignCenter);
         noteLabel->setTextFormat(Qt::PlainText);
+        noteTimer = new QTimer(noteLabel);
+        noteTimer->setSingleShot(true);
+        connect(noteTimer, &QTimer::timeout, noteLabel, &QWidget::hide);
     }
     noteLabel->setText(text);
+    noteLabel->setWordWrap(false);
     noteLabel->adjustSize();
+    const int room = std::max(kNoteMinWidth, window->width() - 16);
+    if (noteLabel->width() > room) {
+        noteLabel->setWordWrap(true);
+        noteLabel->resize(room, noteLabel->heightForWidth(room));
+    }
     noteLabel->move((window->width() - noteLabel->width()) / 2, 8);
     noteLabel->raise();
     noteLabel->show();
-    QTimer::singleShot(kNoteMs, noteLabel.data(), &QWidget::hide);
+    // The latest note stays its whole time.
+    noteTimer->start(kNoteMs);
 }

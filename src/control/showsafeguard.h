@@ -5,6 +5,7 @@
 
 class LiveShow;
 class QLabel;
+class QTimer;
 class QWidget;
 class ShowDesk;
 class ShowRecorder;
@@ -31,12 +32,15 @@ public:
     // a few seconds.
     void resume(const ShowState &state);
 
-private:
+    // A line of plain text over the top of the window for a few seconds: a
+    // show taken up, a state file set aside or not writable.
     void showNote(const QString &text);
 
+private:
     LiveShow *live;
     ShowDesk *desk;
     QWidget *window;
     ShowRecorder *recorder = nullptr;
     QPointer<QLabel> noteLabel;
+    QTimer *noteTimer = nullptr;
 };

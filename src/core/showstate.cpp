@@ -1,5 +1,6 @@
 #include "showstate.h"
 
+#include "regularfile.h"
 #include "storefile.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -121,18 +121,56 @@ std::optional<ShowState> fromJson(const QJsonObject &o)
     s.at = qint64(number("at").toDouble());
     s.countUp = o.value(QLatin1String("countUp")).toBool();
     s.overtime = o.value(QLatin1String("overtime")).toBool();
-    s.message = o.value(QLatin1String("message")).toString().left(500);
-    s.view = std::clamp(int(number("view").toDouble()), 0, 2);
+    s.message = o.value(QLatin1String("message")).toString();
+    s.view = int(number("view").toDouble());
     s.outputVisible = o.value(QLatin1String("outputVisible")).toBool();
     s.blackout = o.value(QLatin1String("blackout")).toBool();
+    if (!s.isPossible())
+        return std::nullopt;
     rundownFromJson(o, &s);
     return s;
 }
 
-void setAside()
+void setAside(const QString &to)
 {
-    QFile::remove(ShowStateFile::damagedPath());
-    QFile::rename(ShowStateFile::path(), ShowStateFile::damagedPath());
+    QFile::remove(to);
+    QFile::rename(ShowStateFile::path(), to);
+}
+
+QString damagedNotice()
+{
+    return QStringLiteral("The show's state file could not be used: it is kept as %1.")
+        .arg(QFileInfo(ShowStateFile::damagedPath()).fileName());
+}
+
+// The file's state and when it was last written; nothing for no file or
+// no regular file, and a damaged one is set aside.
+struct Stored
+{
+    std::optional<ShowState> state;
+    qint64 modifiedMs = 0;
+    bool damaged = false;
+};
+
+Stored readStored()
+{
+    const RegularFile::Read file =
+        RegularFile::read(ShowStateFile::path(), kMaxFileSize, RegularFile::Links::Refuse);
+    if (file.status == RegularFile::Read::Missing || file.status == RegularFile::Read::NotRegular)
+        return {};
+    Stored stored;
+    if (file.ok()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            stored.state = fromJson(doc.object());
+    }
+    if (!stored.state) {
+        setAside(ShowStateFile::damagedPath());
+        stored.damaged = true;
+    }
+    stored.modifiedMs = file.modifiedMs;
+    return stored;
 }
 
 } // namespace
@@ -157,6 +195,13 @@ bool ShowState::runningAt(qint64 now) const
     return countUp || overtime || remainingAt(now) > 0;
 }
 
+bool ShowState::isPossible() const
+{
+    const auto within = [](int value, int low) { return value >= low && value <= kMaxSeconds; };
+    return within(duration, 0) && within(remaining, -kMaxSeconds) && at >= 0 &&
+           (!running || at > 0) && view >= 0 && view <= 2 && message.size() <= kMaxMessageLength;
+}
+
 bool ShowState::operator==(const ShowState &o) const
 {
     return finished == o.finished && duration == o.duration && remaining == o.remaining &&
@@ -176,39 +221,49 @@ QString ShowStateFile::damagedPath()
     return path() + QStringLiteral(".damaged");
 }
 
-bool ShowStateFile::write(const ShowState &state)
+QString ShowStateFile::stalePath()
 {
-    const QFileInfo existing(path());
-    if (existing.exists() && !existing.isFile())
-        return false;
+    return path() + QStringLiteral(".stale");
+}
+
+QString ShowStateFile::unusableReason()
+{
+    return RegularFile::problem(path(), RegularFile::Links::Refuse);
+}
+
+bool ShowStateFile::write(const ShowState &state, QString *reason)
+{
     QDir().mkpath(StoreFile::folder());
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return RegularFile::replace(path(), QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact),
+                                reason);
 }
 
 std::optional<ShowState> ShowStateFile::read()
 {
-    const QFileInfo info(path());
-    if (!info.exists())
-        return std::nullopt;
-    // A folder or a pipe there is never opened, only left alone.
-    if (!info.isFile())
-        return std::nullopt;
-    QFile file(path());
-    if (info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
-        setAside();
-        return std::nullopt;
+    return readStored().state;
+}
+
+ShowStateFile::Found ShowStateFile::takeUp(qint64 now)
+{
+    const Stored stored = readStored();
+    if (stored.damaged)
+        return Found{std::nullopt, damagedNotice()};
+    if (!stored.state || stored.state->finished)
+        return {};
+    // A running count is true as of its own time; a standing one as of the
+    // last write.
+    const qint64 recorded = stored.state->running ? stored.state->at : stored.modifiedMs;
+    if (recorded > now + kAheadMs) {
+        setAside(damagedPath());
+        return Found{std::nullopt, damagedNotice()};
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxFileSize), &error);
-    file.close();
-    std::optional<ShowState> state;
-    if (error.error == QJsonParseError::NoError && doc.isObject())
-        state = fromJson(doc.object());
-    if (!state)
-        setAside();
-    return state;
+    if (now - recorded > kMaxAgeMs) {
+        setAside(stalePath());
+        return Found{std::nullopt,
+                     QStringLiteral("The show left unfinished over %1 hours ago was not taken "
+                                    "up: its state file is kept as %2.")
+                         .arg(kMaxAgeMs / 3600000)
+                         .arg(QFileInfo(stalePath()).fileName())};
+    }
+    return Found{stored.state, QString()};
 }

@@ -52,11 +52,13 @@ void ShowRecorder::write()
 
 void ShowRecorder::store(const ShowState &state)
 {
-    const bool failedNow = !ShowStateFile::write(state);
-    if (failedNow != writeFailed) {
-        writeFailed = failedNow;
-        emit writeFailedChanged(failedNow);
-    }
+    QString reason;
+    const bool ok = ShowStateFile::write(state, &reason);
+    if (!ok && !writeFailed)
+        emit keepingFailed(
+            tr("The show could not be kept in %1: %2. After a crash Tessarin starts afresh.")
+                .arg(ShowStateFile::path(), reason));
+    writeFailed = !ok;
 }
 
 void ShowRecorder::finish()

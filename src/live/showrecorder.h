@@ -28,12 +28,11 @@ public:
     void flush();
     // The clean end: the state file says the show is over.
     void finish();
-    // The last write failed (the path is a folder, a pipe, a link, or the
-    // disk is full); reported once per failure after a success.
-    bool failed() const { return writeFailed; }
-
 signals:
-    void writeFailedChanged(bool failed);
+    // The show is not kept (the path is a folder, a pipe, a link, or the
+    // disk is full): `text` says where and why, for the operator. Told once,
+    // until a write works again.
+    void keepingFailed(const QString &text);
 
 private:
     void noteChange();

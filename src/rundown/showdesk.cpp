@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -31,7 +32,16 @@ QString showFilter()
     return QObject::tr("Tessarin shows (*.%1);;All files (*)").arg(ShowFile::kSuffix);
 }
 
-constexpr int kMaxListedRows = 15;
+// The rows an import left out, one line each, as many as it kept.
+QString badRowLines(const CsvImport::Result &result)
+{
+    QStringList lines;
+    for (const CsvImport::BadRow &row : result.badRows)
+        lines << QObject::tr("line %1: %2").arg(row.line).arg(row.reason);
+    if (result.badRowCount > result.badRows.size())
+        lines << QObject::tr("and %1 more").arg(result.badRowCount - result.badRows.size());
+    return lines.join(u'\n');
+}
 
 } // namespace
 
@@ -191,6 +201,7 @@ bool ShowDesk::openFile(const QString &path)
     }
     error.clear();
     show->load(*result.order, path);
+    fileDigest = result.stamp.digest;
     rememberFile(path);
     return true;
 }
@@ -198,10 +209,12 @@ bool ShowDesk::openFile(const QString &path)
 bool ShowDesk::saveFile(const QString &path)
 {
     QString why;
-    if (!ShowFile::write(show->order(), path, &why)) {
+    ShowFile::Stamp written;
+    if (!ShowFile::write(show->order(), path, &why, &written)) {
         report(tr("The show could not be saved to %1.\n%2").arg(path, why));
         return false;
     }
+    fileDigest = written.digest;
     error.clear();
     show->setFilePath(path);
     show->setModified(false);
@@ -213,7 +226,11 @@ bool ShowDesk::importCsv(const QString &path)
 {
     const CsvImport::Result result = CsvImport::read(path);
     if (!result.ok) {
-        report(tr("%1 could not be imported.\n%2").arg(QFileInfo(path).fileName(), result.error));
+        QString text =
+            tr("%1 could not be imported.\n%2").arg(QFileInfo(path).fileName(), result.error);
+        if (result.badRowCount > 0)
+            text += u'\n' + badRowLines(result);
+        report(text);
         return false;
     }
     RunningOrder order;
@@ -222,16 +239,11 @@ bool ShowDesk::importCsv(const QString &path)
     show->load(order);
     show->setModified(true); // not in any show file yet
     error.clear();
-    if (!result.badRows.isEmpty()) {
-        QStringList lines;
-        for (const CsvImport::BadRow &row : result.badRows.mid(0, kMaxListedRows))
-            lines << tr("line %1: %2").arg(row.line).arg(row.reason);
-        if (result.badRows.size() > kMaxListedRows)
-            lines << tr("and %1 more").arg(result.badRows.size() - kMaxListedRows);
+    if (result.badRowCount > 0) {
         report(tr("%1 cues imported; %2 rows were left out:\n%3")
                    .arg(result.cues.size())
-                   .arg(result.badRows.size())
-                   .arg(lines.join(u'\n')));
+                   .arg(result.badRowCount)
+                   .arg(badRowLines(result)));
     }
     return true;
 }
@@ -239,6 +251,7 @@ bool ShowDesk::importCsv(const QString &path)
 void ShowDesk::closeShow()
 {
     show->unload();
+    fileDigest.clear();
     rememberFile(QString());
 }
 
@@ -273,10 +286,31 @@ void ShowDesk::chooseAndOpen()
 
 void ShowDesk::save()
 {
-    if (show->filePath().isEmpty())
+    const QString path = show->filePath();
+    if (path.isEmpty())
         chooseAndSaveAs();
-    else
-        saveFile(show->filePath());
+    else if (confirmOverwrite(path))
+        saveFile(path);
+}
+
+// Someone else's edit of the file is not lost without a word: a file that
+// changed since it was opened or saved here is overwritten only when asked.
+bool ShowDesk::confirmOverwrite(const QString &path)
+{
+    const ShowFile::Stamp now = ShowFile::stampOf(path);
+    if (!now.exists || now.digest == fileDigest)
+        return true;
+    QWidget *parent =
+        orderView && orderView->isVisible() ? static_cast<QWidget *>(orderView) : window;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tessarin"), tr(kChangedOnDisk),
+                    QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("overwriteQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *overwrite = box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 void ShowDesk::chooseAndSaveAs()

@@ -28,7 +28,8 @@ public:
     void openOrderWindow();
 
     // Each reports a failure in a message box that does not block the show
-    // and keeps it in lastError(); true when it worked.
+    // and keeps it in lastError(); true when it worked. Save asks first when
+    // someone else changed the file since it was opened or saved here.
     bool openFile(const QString &path);
     bool saveFile(const QString &path);
     bool importCsv(const QString &path);
@@ -42,6 +43,8 @@ public:
     void openAtStart(const QStringList &arguments);
 
     static QString lastFileKey();
+    static constexpr char kChangedOnDisk[] =
+        "The file changed on disk since it was opened. Overwrite it?";
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +56,7 @@ private:
     void showMenu(const QPoint &pos);
     void chooseAndOpen();
     void save();
+    bool confirmOverwrite(const QString &path);
     void chooseAndSaveAs();
     void chooseAndImport();
     void report(const QString &text);
@@ -63,4 +67,6 @@ private:
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;
     QString error;
+    // What the show file held when it was opened or last saved here.
+    QByteArray fileDigest;
 };
