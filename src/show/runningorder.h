@@ -19,6 +19,10 @@ struct RunningOrder
     std::optional<QTime> plannedStart;
     QList<Cue> cues;
     int current = -1; // -1 only while there are no cues
+    // When the timer first started on any cue, in local seconds. The plan's
+    // day is read from it: a cue run afresh later never moves the show to
+    // another day.
+    std::optional<qint64> begun;
 
     bool isEmpty() const { return cues.isEmpty(); }
     int count() const { return int(cues.size()); }

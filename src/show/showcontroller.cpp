@@ -58,6 +58,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
     modified = false;
     show = order;
     show.tidyText();
+    show.begun.reset();
     for (Cue &cue : show.cues)
         cue.clearRun();
     show.current = show.isEmpty() ? -1 : 0;
@@ -165,6 +166,8 @@ void ShowController::onEngineStarted()
     if (cue.started())
         return;
     cue.actualStart = now();
+    if (!show.begun)
+        show.begun = cue.actualStart;
     if (!cue.message.isEmpty() && pushMessage)
         pushMessage(cue.message);
     noteChange();
