@@ -22,9 +22,26 @@ using Method = QHttpServerRequest::Method;
 
 const QString kApiPrefix = QStringLiteral("/api/");
 
+// The pages' scripts and style sheets: the program's own files, with nothing
+// of the show in them, so a page's <script src> needs no key.
+struct Asset
+{
+    const char *path;
+    const char *resource;
+    const char *type;
+};
+constexpr Asset kAssets[] = {
+    {"/web/index.js", ":/web/index.js", "text/javascript; charset=utf-8"},
+    {"/web/index.css", ":/web/index.css", "text/css; charset=utf-8"},
+    {"/web/operator.js", ":/web/operator.js", "text/javascript; charset=utf-8"},
+    {"/web/operator.css", ":/web/operator.css", "text/css; charset=utf-8"},
+};
+
 // Browsers must not cache or sniff what carries the show's state, nor pass
-// the page's address (it holds the key) on to anything. The answer is in the
-// request's HTTP version and closes the connection when the request asked.
+// the page's address (it holds the key) on to anything, nor show it inside
+// another site's frame or run anything in it that is not the program's own
+// files. The answer is in the request's HTTP version and closes the
+// connection when the request asked.
 void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, Status status,
            bool close = false)
 {
@@ -37,7 +54,10 @@ void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, S
         {{QByteArrayLiteral("Content-Type"), type},
          {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
          {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
-         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}},
+         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")},
+         {QByteArrayLiteral("Content-Security-Policy"),
+          QByteArrayLiteral("default-src 'self'; connect-src 'self'; frame-ancestors 'none'")},
+         {QByteArrayLiteral("X-Frame-Options"), QByteArrayLiteral("DENY")}},
         body, close));
     if (close)
         socket->disconnectFromHost();
@@ -180,6 +200,9 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         return false;
     };
 
+    if (!upgrade && serveAsset(request, path, socket))
+        return true;
+
     switch (checkAccess(request)) {
     case Access::Blocked:
         return refuse(Status::TooManyRequests, QStringLiteral("too many wrong keys; try later"));
@@ -275,6 +298,27 @@ void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)
         return;
     }
     reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
+}
+
+bool RemoteHttpServer::serveAsset(const QHttpServerRequest &request, const QString &path,
+                                  QTcpSocket *socket)
+{
+    for (const Asset &asset : kAssets) {
+        if (path != QLatin1String(asset.path))
+            continue;
+        if (request.method() != Method::Get) {
+            answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+            return true;
+        }
+        QFile file(QString::fromLatin1(asset.resource));
+        if (!file.open(QIODevice::ReadOnly)) {
+            answerError(socket, Status::NotFound, QStringLiteral("the file is not built in"));
+            return true;
+        }
+        reply(socket, file.readAll(), asset.type, Status::Ok);
+        return true;
+    }
+    return false;
 }
 
 // The picture the stage shows, as the target encoded it once: a request

@@ -27,8 +27,10 @@ class RemoteTarget;
 //   POST /api/<action>           runs an action, answers the new state
 //   GET  /, /background          the web view's page and background image
 //   GET  /operator               the operator's page for a phone or tablet
+//   GET  /web/<file>             the pages' scripts and style sheets, without a key
 //   GET  /ws (upgrade)           state on connect and on every change
-// Every answer, errors included, is JSON except the page and the image.
+// Every answer, errors included, is JSON except the pages, their files and
+// the image.
 class RemoteHttpServer final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -84,6 +86,8 @@ private:
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket);
     void servePage(QTcpSocket *socket, const QString &resource);
+    // A page's own script or style sheet; false when `path` names none.
+    bool serveAsset(const QHttpServerRequest &request, const QString &path, QTcpSocket *socket);
     void serveBackground(QTcpSocket *socket);
 
     void takeWebSockets();
