@@ -56,6 +56,10 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
     remote = std::make_unique<RemoteService>(remoteTarget.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();
+    // Switched on before there were view keys: the web view gets its own
+    // key now rather than the one that controls the show.
+    if (remoteSettings.enabled && remoteSettings.ensureViewKey())
+        remoteSettings.save();
     remote->apply(remoteSettings);
     control->setRemoteService(remote.get());
 }
