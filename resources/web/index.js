@@ -22,6 +22,20 @@
   const keyQuery = "?key=" + encodeURIComponent(key);
   const showsCue = new URLSearchParams(window.location.search).get("cue") === "1";
 
+  // The key leaves the address bar, and with it the browser's history and
+  // any bookmark or shared address made from it: the page keeps it in
+  // memory for its own requests.
+  function forgetKeyInAddress() {
+    const params = new URLSearchParams(window.location.search);
+    if (!params.has("key"))
+      return;
+    params.delete("key");
+    const rest = params.toString();
+    history.replaceState(history.state, "", window.location.pathname +
+                         (rest ? "?" + rest : "") + window.location.hash);
+  }
+  forgetKeyInAddress();
+
   const el = {
     body: document.body,
     background: document.getElementById("background"),
