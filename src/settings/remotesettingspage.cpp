@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,14 +91,13 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copyLinkBtn = new QPushButton(QStringLiteral("Copy Web View Link"), this);
     copyOperatorLinkBtn = new QPushButton(QStringLiteral("Copy Operator Link"), this);
-    auto *links = new QVBoxLayout;
-    links->addWidget(copyLinkBtn);
-    links->addWidget(copyOperatorLinkBtn);
-    links->addStretch();
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addWidget(statusLabel, 1);
-    statusRow->addLayout(links);
-    layout->addLayout(statusRow);
+    // The status beside the first link, as one line reads beside a button.
+    auto *statusRows = new QGridLayout;
+    statusRows->addWidget(statusLabel, 0, 0);
+    statusRows->addWidget(copyLinkBtn, 0, 1, Qt::AlignTop);
+    statusRows->addWidget(copyOperatorLinkBtn, 1, 1, Qt::AlignTop);
+    statusRows->setColumnStretch(0, 1);
+    layout->addLayout(statusRows);
 
     // Further transports add their own group here (addWidget on `sections`).
     sections = new QVBoxLayout;
