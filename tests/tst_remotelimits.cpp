@@ -139,7 +139,7 @@ void TestRemoteLimits::framingDecidesTheAnswer()
 
     const std::unique_ptr<QTcpSocket> socket = connectRaw();
     const QByteArray message =
-        "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" + body;
+        "POST /api/message HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + headers + "\r\n" + body;
     if (status == 200) {
         socket->write(message);
         const QByteArray answer = readAnswers(*socket, 1);
@@ -148,7 +148,8 @@ void TestRemoteLimits::framingDecidesTheAnswer()
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
         return;
     }
-    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() +
+                  "\r\n");
     const QByteArray answer = readUntilClosed(*socket);
     QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
     QVERIFY(answer.contains("Connection: close"));
@@ -175,7 +176,7 @@ void TestRemoteLimits::authorizationSchemeIgnoresCase()
     QFETCH(int, status);
 
     const std::unique_ptr<QTcpSocket> socket = connectRaw();
-    socket->write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: " + scheme + ' ' +
+    socket->write("POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + scheme + ' ' +
                   key.toUtf8() + "\r\n\r\n");
     const QByteArray answer = readAnswers(*socket, 1);
     QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))),
@@ -230,7 +231,7 @@ void TestRemoteLimits::keepAliveCountsEachRequestAnew()
     socket.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(socket.waitForConnected(2000));
     const QByteArray body(200, 'x');
-    const QByteArray request = "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() +
+    const QByteArray request = "POST /api/message HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() +
                                "Content-Length: 200\r\n\r\n" + body;
     const int count = 500;
     QVERIFY(count * request.size() > 2 * BoundedTcpServer::kMaxRequestBytes);
@@ -265,7 +266,7 @@ void TestRemoteLimits::sizeLimitIsExact()
     QFETCH(int, status);
 
     QByteArray head =
-        "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "Content-Length: 000000\r\n\r\n";
+        "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "Content-Length: 000000\r\n\r\n";
     const QByteArray length = QByteArray::number(size - head.size()).rightJustified(6, '0');
     head.replace("000000", length);
     const QByteArray request = head + QByteArray(size - head.size(), 'x');
@@ -298,7 +299,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
         trickling.back()->connectToHost(QHostAddress::LocalHost, port);
         QTRY_COMPARE(trickling.back()->state(), QAbstractSocket::ConnectedState);
     }
-    const QByteArray slowRequest = "GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader();
+    const QByteArray slowRequest = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader();
     int sent = 0;
     QTimer drip;
     drip.setInterval(50);
@@ -321,7 +322,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
         honest.connectToHost(QHostAddress::LocalHost, port);
         if (!honest.waitForConnected(1000))
             continue;
-        honest.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+        honest.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
         answer = readAnswers(honest, 1, 1000);
     }
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
@@ -335,7 +336,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
     QTcpSocket next;
     next.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(next.waitForConnected(1000));
-    next.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    next.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
     QVERIFY(readAnswers(next, 1, 1000).startsWith("HTTP/1.1 200"));
 }
 

@@ -181,7 +181,7 @@ void TestRemoteTimeLimits::lineBreaksDoNotHoldAConnection()
     const QPointer<ConnectionGuard> guard = ConnectionGuard::of(server);
 
     now = 1'000;
-    client->write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    client->write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
     QVERIFY(readAnswers(*client, 1).startsWith("HTTP/1.1 200"));
 
     for (const qint64 at : {11'000, 21'000, 30'999}) {
@@ -220,7 +220,7 @@ void TestRemoteTimeLimits::requestDeadline()
     QFETCH(QByteArray, begin);
     QFETCH(int, answered);
 
-    before.replace("{head}", QByteArray("Host: x\r\n" + keyHeader()));
+    before.replace("{head}", QByteArray("Host: 127.0.0.1\r\n" + keyHeader()));
 
     const std::unique_ptr<QTcpSocket> client = connectRaw();
     const QPointer<QTcpSocket> server = serverSide(*client);
@@ -231,7 +231,7 @@ void TestRemoteTimeLimits::requestDeadline()
     now = 1'000;
     deliver(*client, server, begin);
     now = 6'000;
-    deliver(*client, server, "Host: x\r\n");
+    deliver(*client, server, "Host: 127.0.0.1\r\n");
 
     now = 10'999;
     checkTime(guard);

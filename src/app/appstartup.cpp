@@ -59,6 +59,10 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
     service = std::make_unique<RemoteService>(remote.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();
+    // Switched on before there were view keys: the web view gets its own
+    // key now rather than the one that controls the show.
+    if (remoteSettings.enabled && remoteSettings.ensureViewKey())
+        remoteSettings.save();
     service->apply(remoteSettings);
     control->setRemoteService(service.get());
 }

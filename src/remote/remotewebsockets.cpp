@@ -29,7 +29,9 @@ void RemoteHttpServer::takeWebSockets()
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
         sockets.append(socket);
         Client &client = clients[socket];
-        client.transport = takeUpgraded(socket);
+        const Upgrade upgrade = takeUpgraded(socket);
+        client.transport = upgrade.tcp;
+        client.mayAct = upgrade.mayAct;
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
@@ -55,8 +57,8 @@ void RemoteHttpServer::takeWebSockets()
 
 int RemoteHttpServer::handshakesInProgress()
 {
-    upgraded.removeIf([](const QPointer<QTcpSocket> &tcp) {
-        return !tcp || tcp->state() != QAbstractSocket::ConnectedState;
+    upgraded.removeIf([](const Upgrade &upgrade) {
+        return !upgrade.tcp || upgrade.tcp->state() != QAbstractSocket::ConnectedState;
     });
     return int(upgraded.size());
 }
@@ -86,6 +88,10 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
                                   {QStringLiteral("show"), target->show().toJson()}};
         socket->sendTextMessage(
             QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        return;
+    }
+    if (!clients.value(socket).mayAct) {
+        reply(QString::fromLatin1(kViewOnly));
         return;
     }
     const RemoteActions::Result result = actions.run(action.toString(), params);
@@ -173,16 +179,17 @@ bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
     return true;
 }
 
-QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
+RemoteHttpServer::Upgrade RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
 {
-    QTcpSocket *found = nullptr;
+    // Not found: the client may only view, whatever its key was.
+    Upgrade found;
     for (auto it = upgraded.begin(); it != upgraded.end();) {
-        QTcpSocket *const tcp = *it;
+        QTcpSocket *const tcp = it->tcp;
         const bool same = tcp && tcp->peerPort() == socket->peerPort() &&
                           tcp->localPort() == socket->localPort() &&
                           tcp->peerAddress() == socket->peerAddress();
         if (same)
-            found = tcp;
+            found = *it;
         // A connection gone or closed before its handshake ended goes too.
         if (!tcp || same || tcp->state() != QAbstractSocket::ConnectedState)
             it = upgraded.erase(it);

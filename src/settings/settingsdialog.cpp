@@ -361,7 +361,7 @@ void SettingsDialog::removePreset()
 void SettingsDialog::setRemoteService(RemoteService *service)
 {
     auto show = [this, service] {
-        remotePage->setStatus(service->httpStatus(), service->webViewUrl());
+        remotePage->setStatus(service->httpStatus(), service->webViewUrl(), service->operatorUrl());
         remotePage->oscBox()->setStatus(service->oscStatus());
     };
     show();
