@@ -59,11 +59,15 @@ private:
     void noteChange();
     void fillLook(RemoteState *s) const;
     void fillShowState(RemoteState *s) const;
+    void fillTiming(RemoteState *s) const;
+    QColor timerColour(const QString &phase) const;
 
     LiveShow *live;
     const AppSettings *settings;
     const StageFeed *stage;
     QTimer coalesce;
+    // The count's last change on the steady clock (RemoteClock::steadyMs).
+    qint64 countAt = 0;
     // The stage's picture as last encoded, and the key of the picture it
     // came from: one encoding per change, however many requests.
     mutable EncodedImage encoded;

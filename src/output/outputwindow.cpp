@@ -27,7 +27,10 @@ const QString progressStyle =
     QStringLiteral("QProgressBar { background-color:#1a1a1a; border:none; border-radius:4px; }"
                    "QProgressBar::chunk { background-color:%1; border-radius:4px; }");
 
-constexpr int clockIntervalMs = 500;
+// The clock looks again just after each whole second of the wall clock, so
+// that it shows a new second within a few milliseconds of it; a wake-up
+// that comes a hair early looks again at once.
+constexpr qint64 clockLateMs = 2;
 constexpr int blinkIntervalMs = 500;
 constexpr int progressMax = 1000;
 
@@ -63,8 +66,10 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildUi();
 
+    clockTimer.setSingleShot(true);
+    clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&clockTimer, &QTimer::timeout, this, &OutputWindow::tickClock);
-    clockTimer.start(clockIntervalMs);
+    aimClock();
     connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
     setupMessage();
 
@@ -223,10 +228,6 @@ void OutputWindow::onTimerTick(int v)
         if (!blinkTimer.isActive() && settings->blinkEnabled) {
             blinkOn = true;
             blinkTimer.start(blinkIntervalMs);
-            // The clock's own 500 ms take the blink's step, so that both
-            // wake the program once instead of twice; the clock still looks
-            // at the time every 500 ms.
-            clockTimer.start(clockIntervalMs);
         }
     } else if (countUp || v > 0) {
         if (blinkTimer.isActive()) {
@@ -277,11 +278,18 @@ void OutputWindow::setCountUp(bool up)
     emit contentChanged();
 }
 
+void OutputWindow::aimClock()
+{
+    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
+    clockTimer.start(int(1000 - intoSecond + clockLateMs));
+}
+
 void OutputWindow::tickClock()
 {
-    if (viewMode != Timer)
-        renderClock();
+    aimClock();
     const QString text = clockText();
+    if (viewMode != Timer)
+        renderClock(text);
     if (text != lastClockText) {
         lastClockText = text;
         emit clockChanged();

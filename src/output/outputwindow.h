@@ -99,6 +99,7 @@ private slots:
 
 private:
     void buildUi();
+    void aimClock();
     void refreshLook();
     bool typeWaits() const;
     void updateFontScale();
@@ -112,6 +113,7 @@ private:
     void renderTimer();
     void renderTimerDark();
     void renderClock();
+    void renderClock(const QString &text);
     void setupMessage();
     void renderMessage();
     void renderCueTitle();

@@ -14,6 +14,7 @@
 
 class BoundedTcpServer;
 class QHostAddress;
+class QJsonObject;
 class QTcpSocket;
 class QWebSocket;
 class RemoteTarget;
@@ -112,6 +113,8 @@ private:
     void takeWebSockets();
     void onWebSocketMessage(QWebSocket *socket, const QString &text);
     QByteArray stateMessage() const;
+    static QByteArray stateMessage(const QJsonObject &state);
+    static void replyTime(QWebSocket *socket, const QVariant &sent);
     // The connection under `socket`, among those handed to the upgrade.
     Upgrade takeUpgraded(const QWebSocket *socket);
     static QByteArray textFrame(const QByteArray &payload);
