@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMetaMethod>
 #include <QTime>
 
 #include <algorithm>
@@ -53,9 +54,11 @@ LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageF
     });
 }
 
+// Nobody listening (remote control off): a tick costs no turn of the loop.
 void LiveRemote::noteChange()
 {
-    if (!coalesce.isActive())
+    static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&RemoteTarget::changed);
+    if (!coalesce.isActive() && isSignalConnected(changedSignal))
         coalesce.start();
 }
 
@@ -95,8 +98,8 @@ void LiveRemote::fillTiming(RemoteState *s) const
     t.hasNext = true;
     t.nextSeconds = s->countUp ? s->seconds + 1 : s->seconds - 1;
     t.nextText = TimerText::format(t.nextSeconds);
-    t.nextTimerColor =
-        timerColour(RemoteState::phaseName(t.nextSeconds, settings->warningThreshold));
+    t.nextPhase = RemoteState::phaseName(t.nextSeconds, settings->warningThreshold);
+    t.nextTimerColor = timerColour(t.nextPhase);
     t.nextProgress = stageProgress(t.nextSeconds, s->duration);
 }
 

@@ -37,6 +37,7 @@ constexpr Asset kAssets[] = {
     {"/web/index.css", ":/web/index.css", "text/css; charset=utf-8"},
     {"/web/operator.js", ":/web/operator.js", "text/javascript; charset=utf-8"},
     {"/web/operator.css", ":/web/operator.css", "text/css; charset=utf-8"},
+    {"/web/stagetime.js", ":/web/stagetime.js", "text/javascript; charset=utf-8"},
 };
 
 // Browsers must not cache or sniff what carries the show's state, nor pass

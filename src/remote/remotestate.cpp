@@ -49,6 +49,7 @@ QJsonValue timingJson(const RemoteState::Timing &timing)
         next = QJsonObject{
             {QStringLiteral("seconds"), timing.nextSeconds},
             {QStringLiteral("text"), timing.nextText},
+            {QStringLiteral("phase"), timing.nextPhase},
             {QStringLiteral("timerColor"), timing.nextTimerColor.name()},
             {QStringLiteral("progress"), timing.nextProgress},
         };

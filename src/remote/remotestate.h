@@ -81,6 +81,7 @@ struct RemoteState
         bool hasNext = false;
         int nextSeconds = 0;
         QString nextText;
+        QString nextPhase;
         QColor nextTimerColor;
         double nextProgress = 0;
     } timing;
