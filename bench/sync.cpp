@@ -63,11 +63,11 @@ void runFor(int ms)
 }
 
 // A change's distance from the wall clock's whole second before it, in
-// ms, from -500 to +500: a change just before the second is early.
+// ms, from -100 to +900: a change up to 100 ms before a second is early.
 double fromSecond(double wallMs)
 {
     const double into = std::fmod(wallMs, 1000.0);
-    return into >= 500 ? into - 1000 : into;
+    return into >= 900 ? into - 1000 : into;
 }
 
 double percentile(QList<double> values, double p)
@@ -89,12 +89,17 @@ QString describe(const QList<double> &values)
 
 // The changes of each second: the first event after each second only, since
 // one change can be reported as several rectangles.
-QList<double> firstOfEachSecond(const QList<DamageWatch::Event> &events)
+QList<double> firstOfEachSecond(const QList<DamageWatch::Event> &events, double fromWallMs)
 {
+    // From the first whole second after the start on: what came before it
+    // belongs to no second of the measure.
+    const double first = std::ceil(fromWallMs / 1000) * 1000 - 100;
     QList<double> delays;
     qint64 last = -1;
     for (const DamageWatch::Event &e : events) {
-        const auto second = qint64(std::floor((e.wallMs + 500) / 1000));
+        if (e.wallMs < first)
+            continue;
+        const auto second = qint64(std::floor((e.wallMs + 100) / 1000));
         if (second == last)
             continue;
         last = second;
@@ -151,10 +156,15 @@ int runClock(OutputWindow &output, int seconds)
     }
     printLine(
         QStringLiteral("P6 (b): the clock's flip against the wall clock, %1 s ...").arg(seconds));
+    // What a new watch reports first is the window as it was, not a change.
+    runFor(300);
+    for (DamageWatch *watch : {&stage, &bare, &old})
+        watch->take();
+    const double start = DamageWatch::wallNowMs();
     runFor(seconds * 1000);
-    const QList<double> program = firstOfEachSecond(stage.take());
-    const QList<double> floorDelays = firstOfEachSecond(bare.take());
-    const QList<double> oldDelays = firstOfEachSecond(old.take());
+    const QList<double> program = firstOfEachSecond(stage.take(), start);
+    const QList<double> floorDelays = firstOfEachSecond(bare.take(), start);
+    const QList<double> oldDelays = firstOfEachSecond(old.take(), start);
     printTitle(QStringLiteral("P6 (b) stage clock: its change after the wall clock's second"));
     Table table({QStringLiteral("what"), QStringLiteral("delay")});
     table.addRow({QStringLiteral("stage clock"), describe(program)});

@@ -26,6 +26,8 @@ if [ "${1:-}" = "--tests" ]; then
         openssl desktop-file-utils appstream dpkg-dev file
         # tests/oscwindow.sh puts its OSC peers in network namespaces.
         iproute2
+        # The sync benchmark watches the windows' XDamage events.
+        libxdamage-dev
     )
 fi
 
