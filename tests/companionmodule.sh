@@ -26,6 +26,7 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_sum" ]; then
 fi
 
 npx --no-install companion-module-check
+npx --no-install prettier --check .
 TESSARIN_BINARY="$1" node --test test/*.test.js
 
 npm run --silent package >package.log 2>&1 || { cat package.log >&2; exit 1; }

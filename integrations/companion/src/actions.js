@@ -104,8 +104,17 @@ const ACTIONS = [
   {
     id: "preset",
     name: "Time: Preset",
-    options: [fields.number("preset", "Preset (1 is the first)", "As the control window's strip orders them")],
-    request: async (o) => ({ path: "preset", params: { index: indexFrom(o.preset, "The preset") } }),
+    options: [
+      fields.number(
+        "preset",
+        "Preset (1 is the first)",
+        "As the control window's strip orders them",
+      ),
+    ],
+    request: async (o) => ({
+      path: "preset",
+      params: { index: indexFrom(o.preset, "The preset") },
+    }),
   },
   {
     id: "count_direction",
@@ -121,12 +130,17 @@ const ACTIONS = [
         "down",
       ),
     ],
-    request: async (o) => ({ path: "count", params: { direction: o.direction === "up" ? "up" : "down" } }),
+    request: async (o) => ({
+      path: "count",
+      params: { direction: o.direction === "up" ? "up" : "down" },
+    }),
   },
   {
     id: "count_to_time",
     name: "Time: Count to a time of day",
-    options: [fields.text("time", "Time of day", "19:30", "24-hour HH:MM or HH:MM:SS; variables allowed")],
+    options: [
+      fields.text("time", "Time of day", "19:30", "24-hour HH:MM or HH:MM:SS; variables allowed"),
+    ],
     request: async (o, parse) => {
       const { time } = checked(parseTimeOfDay(await text(o, "time", parse)));
       return { path: "set", params: { until: time } };
@@ -135,7 +149,10 @@ const ACTIONS = [
   {
     id: "message",
     name: "Messages: Push a message",
-    options: [fields.text("text", "Message", "Wrap up, please", "Up to 500 characters; variables allowed"), fields.flash()],
+    options: [
+      fields.text("text", "Message", "Wrap up, please", "Up to 500 characters; variables allowed"),
+      fields.flash(),
+    ],
     request: async (o, parse) => {
       const params = { text: await text(o, "text", parse) };
       if (o.flash) {
@@ -148,7 +165,11 @@ const ACTIONS = [
     id: "ready_message",
     name: "Messages: Push a ready-made message",
     options: [
-      fields.number("message", "Message (1 is the first)", "As listed in Tessarin's Settings → Messages"),
+      fields.number(
+        "message",
+        "Message (1 is the first)",
+        "As listed in Tessarin's Settings → Messages",
+      ),
       fields.flash(),
     ],
     request: async (o) => {
@@ -159,8 +180,18 @@ const ACTIONS = [
       return { path: "message", params };
     },
   },
-  { id: "message_flash", name: "Messages: Flash the message", options: [], request: plain("message/flash") },
-  { id: "message_clear", name: "Messages: Clear the message", options: [], request: plain("message/clear") },
+  {
+    id: "message_flash",
+    name: "Messages: Flash the message",
+    options: [],
+    request: plain("message/flash"),
+  },
+  {
+    id: "message_clear",
+    name: "Messages: Clear the message",
+    options: [],
+    request: plain("message/clear"),
+  },
   {
     id: "blackout",
     name: "Stage: Blackout",
@@ -196,7 +227,10 @@ const ACTIONS = [
         "both",
       ),
     ],
-    request: async (o) => ({ path: "view", params: { mode: ["timer", "clock"].includes(o.mode) ? o.mode : "both" } }),
+    request: async (o) => ({
+      path: "view",
+      params: { mode: ["timer", "clock"].includes(o.mode) ? o.mode : "both" },
+    }),
   },
   {
     id: "output",
@@ -215,14 +249,26 @@ const ACTIONS = [
     request: async (o) => ({ path: o.mode === "hide" ? "output/hide" : "output/show" }),
   },
   { id: "cue_next", name: "Running order: Next cue", options: [], request: plain("cue/next") },
-  { id: "cue_previous", name: "Running order: Previous cue", options: [], request: plain("cue/previous") },
+  {
+    id: "cue_previous",
+    name: "Running order: Previous cue",
+    options: [],
+    request: plain("cue/previous"),
+  },
   {
     id: "cue_go",
     name: "Running order: Go to cue",
-    options: [fields.number("cue", "Cue (1 is the first)", "As numbered in the Running Order window")],
+    options: [
+      fields.number("cue", "Cue (1 is the first)", "As numbered in the Running Order window"),
+    ],
     request: async (o) => ({ path: "cue/go", params: { index: indexFrom(o.cue, "The cue") } }),
   },
-  { id: "cue_undo", name: "Running order: Undo the last cue change", options: [], request: plain("cue/undo") },
+  {
+    id: "cue_undo",
+    name: "Running order: Undo the last cue change",
+    options: [],
+    request: plain("cue/undo"),
+  },
 ];
 
 const byId = new Map(ACTIONS.map((action) => [action.id, action]));

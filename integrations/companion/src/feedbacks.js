@@ -35,10 +35,20 @@ const FEEDBACKS = [
   ["stopped", "Timer: stopped (at its duration or run down)", style(colour.grey), (f) => f.stopped],
   ["warning", "Time: warning phase", style(colour.orange, colour.black), (f) => f.warning],
   ["critical", "Time: critical phase (zero and below)", style(colour.red), (f) => f.critical],
-  ["overtime", "Time: overtime (counting down past zero)", style(colour.darkRed), (f) => f.overtime],
+  [
+    "overtime",
+    "Time: overtime (counting down past zero)",
+    style(colour.darkRed),
+    (f) => f.overtime,
+  ],
   ["count_up", "Time: counting up", style(colour.blue), (f) => f.countUp],
   ["blackout", "Stage: blackout", style(colour.red), (f) => f.blackout],
-  ["message", "Stage: a message is on the stage", style(colour.yellow, colour.black), (f) => f.message],
+  [
+    "message",
+    "Stage: a message is on the stage",
+    style(colour.yellow, colour.black),
+    (f) => f.message,
+  ],
   ["output_hidden", "Stage: output window hidden", style(colour.grey), (f) => f.outputHidden],
   [
     "view",
@@ -74,7 +84,13 @@ const FEEDBACKS = [
     [threshold],
   ],
   ["connected", "Connection: Tessarin connected", style(colour.green), (f) => f.connected],
-].map(([id, name, defaultStyle, test, options = []]) => ({ id, name, defaultStyle, test, options }));
+].map(([id, name, defaultStyle, test, options = []]) => ({
+  id,
+  name,
+  defaultStyle,
+  test,
+  options,
+}));
 
 const byId = new Map(FEEDBACKS.map((feedback) => [feedback.id, feedback]));
 

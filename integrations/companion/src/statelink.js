@@ -60,16 +60,22 @@ class StateLink extends EventEmitter {
     this.retryTimer = null;
     const { host, port, key } = this.target;
     const url = `ws://${hostForUrl(host)}:${port}/ws`;
-    const socket = new WebSocket(url, {
-      headers: { Authorization: `Bearer ${key}` },
-      handshakeTimeout: this.timings.handshakeMs,
-      maxPayload: kMaxMessageBytes,
-      perMessageDeflate: false,
-      followRedirects: false,
-    });
+    this.emit("attempt");
+    let socket;
+    try {
+      socket = new WebSocket(url, {
+        headers: { Authorization: `Bearer ${key}` },
+        handshakeTimeout: this.timings.handshakeMs,
+        maxPayload: kMaxMessageBytes,
+        perMessageDeflate: false,
+        followRedirects: false,
+      });
+    } catch {
+      this.retry(Reason.network, 0); // an address the URL cannot hold
+      return;
+    }
     this.socket = socket;
     let refusedStatus = 0;
-    this.emit("attempt");
 
     // A refused handshake (a wrong key, too many clients) has a status.
     socket.on("unexpected-response", (request, response) => {
@@ -114,7 +120,12 @@ class StateLink extends EventEmitter {
     } catch {
       return;
     }
-    if (!message || message.type !== "state" || !message.state || typeof message.state !== "object") {
+    if (
+      !message ||
+      message.type !== "state" ||
+      !message.state ||
+      typeof message.state !== "object"
+    ) {
       return;
     }
     if (this.status !== Status.ok) {
@@ -133,9 +144,12 @@ class StateLink extends EventEmitter {
     if (wasOpen) {
       this.emit("lost");
     }
-    if (this.stopped) {
-      return;
+    if (!this.stopped) {
+      this.retry(reason, httpStatus);
     }
+  }
+
+  retry(reason, httpStatus) {
     const delay = this.policy.nextDelay(reason);
     this.retryTimer = setTimeout(() => this.connect(), delay);
     this.report(...statusAfter(reason, httpStatus, delay));
@@ -174,9 +188,15 @@ function statusAfter(reason, httpStatus, delay) {
     case Reason.wrongKey:
       return [Status.badConfig, `Wrong control key (Tessarin answered ${httpStatus})`];
     case Reason.lockedOut:
-      return [Status.disconnected, `Too many wrong keys from here; trying again in ${seconds(delay)}`];
+      return [
+        Status.disconnected,
+        `Too many wrong keys from here; trying again in ${seconds(delay)}`,
+      ];
     case Reason.busy:
-      return [Status.disconnected, `Tessarin has too many clients; trying again in ${seconds(delay)}`];
+      return [
+        Status.disconnected,
+        `Tessarin has too many clients; trying again in ${seconds(delay)}`,
+      ];
     default:
       return [Status.disconnected, `Tessarin not reachable; trying again in ${seconds(delay)}`];
   }

@@ -94,7 +94,10 @@ class TessarinConnection {
       return { ok: true, status: 200 };
     }
     if (answer.status === 401 || answer.status === 403) {
-      this.host.updateStatus(Status.badConfig, `Wrong control key (Tessarin answered ${answer.status})`);
+      this.host.updateStatus(
+        Status.badConfig,
+        `Wrong control key (Tessarin answered ${answer.status})`,
+      );
     }
     const said = typeof answer.body?.error === "string" ? answer.body.error : answer.error;
     const why = answer.status === 404 ? `${said}; this Tessarin does not have it` : said;

@@ -22,7 +22,9 @@ const show = {
 // "HH:MM:SS" an hour from now, in this computer's time zone as the program's.
 function anHourFromNow() {
   const t = new Date(Date.now() + 3600 * 1000);
-  return [t.getHours(), t.getMinutes(), t.getSeconds()].map((n) => String(n).padStart(2, "0")).join(":");
+  return [t.getHours(), t.getMinutes(), t.getSeconds()]
+    .map((n) => String(n).padStart(2, "0"))
+    .join(":");
 }
 
 const variables = {
@@ -37,16 +39,36 @@ const kNoUndo = "this program has no POST /api/cue/undo yet (answered 404)";
 // [row name, action, options, expected: a check of the state, or the
 //  refusal's status; skipOn404: why a 404 skips the row]
 const rows = [
-  ["set a duration as mm:ss", "set_duration", { duration: "2:30" }, { duration: 150, seconds: 150, running: false }],
-  ["set a duration from a variable", "set_duration", { duration: "$(custom:len)" }, { duration: 3600, seconds: 3600 }],
+  [
+    "set a duration as mm:ss",
+    "set_duration",
+    { duration: "2:30" },
+    { duration: 150, seconds: 150, running: false },
+  ],
+  [
+    "set a duration from a variable",
+    "set_duration",
+    { duration: "$(custom:len)" },
+    { duration: 3600, seconds: 3600 },
+  ],
   ["set a duration in seconds", "set_duration", { duration: "45" }, { duration: 45, seconds: 45 }],
   ["start", "start", {}, { running: true }],
   ["pause", "pause", {}, { running: false }],
   ["start / pause starts", "toggle", {}, { running: true }],
   ["start / pause pauses", "toggle", {}, { running: false }],
   ["reset", "reset", {}, { running: false, seconds: 45 }],
-  ["add a minute", "add_time", { direction: "add", amount: "1:00" }, { duration: 105, seconds: 105 }],
-  ["take away 30 s", "add_time", { direction: "subtract", amount: "30" }, { duration: 75, seconds: 75 }],
+  [
+    "add a minute",
+    "add_time",
+    { direction: "add", amount: "1:00" },
+    { duration: 105, seconds: 105 },
+  ],
+  [
+    "take away 30 s",
+    "add_time",
+    { direction: "subtract", amount: "30" },
+    { duration: 75, seconds: 75 },
+  ],
   ["the second preset", "preset", { preset: 2 }, { duration: 600, seconds: 600 }],
   ["count up", "count_direction", { direction: "up" }, { countUp: true }],
   ["count down", "count_direction", { direction: "down" }, { countUp: false }],
@@ -57,15 +79,30 @@ const rows = [
     { time: "$(custom:doors)" },
     (s) => s.countUp === false && s.running === false && Math.abs(s.seconds - 3600) <= 2,
   ],
-  ["push a message with a variable", "message", { text: "Wrap up, $(custom:who)", flash: false }, { message: "Wrap up, Ana" }],
-  ["push the second ready-made message", "ready_message", { message: 2, flash: false }, { message: "Break" }],
+  [
+    "push a message with a variable",
+    "message",
+    { text: "Wrap up, $(custom:who)", flash: false },
+    { message: "Wrap up, Ana" },
+  ],
+  [
+    "push the second ready-made message",
+    "ready_message",
+    { message: 2, flash: false },
+    { message: "Break" },
+  ],
   [
     "push the first ready-made message, flashing",
     "ready_message",
     { message: 1, flash: true },
     (s) => s.message === "Five minutes left" && s.look.messageFlash !== 0,
   ],
-  ["flash the message", "message_flash", {}, (s) => s.message === "Five minutes left" && s.look.messageFlash !== 0],
+  [
+    "flash the message",
+    "message_flash",
+    {},
+    (s) => s.message === "Five minutes left" && s.look.messageFlash !== 0,
+  ],
   ["clear the message", "message_clear", {}, { message: "" }],
   ["blackout on", "blackout", { mode: "on" }, { blackout: true }],
   ["blackout off", "blackout", { mode: "off" }, { blackout: false }],
@@ -119,14 +156,21 @@ describe("actions against the program", { skip: unavailable() ?? false }, () => 
       if (typeof expected === "number") {
         assert.deepEqual([result.ok, result.status], [false, expected], result.error);
         const now = await program.state();
-        assert.deepEqual([now.cue, now.message, now.duration], [before.cue, before.message, before.duration]);
+        assert.deepEqual(
+          [now.cue, now.message, now.duration],
+          [before.cue, before.message, before.duration],
+        );
         return;
       }
       assert.equal(result.ok, true, `${actionId} was refused: ${result.error}`);
-      const state = await waitFor(`the state after ${name}`, async () => {
-        const s = await program.state();
-        return matches(s, expected) ? s : undefined;
-      }, { timeoutMs: 2000 }).catch(async (error) => {
+      const state = await waitFor(
+        `the state after ${name}`,
+        async () => {
+          const s = await program.state();
+          return matches(s, expected) ? s : undefined;
+        },
+        { timeoutMs: 2000 },
+      ).catch(async (error) => {
         error.message += `; the state is ${JSON.stringify(await program.state())}`;
         throw error;
       });

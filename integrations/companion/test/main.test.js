@@ -79,7 +79,10 @@ test("the definitions handed to Companion fit together", async (t) => {
       }
     }
     for (const feedback of preset.feedbacks) {
-      assert.ok(FEEDBACKS.some((f) => f.id === feedback.feedbackId), `${id}: feedback ${feedback.feedbackId}`);
+      assert.ok(
+        FEEDBACKS.some((f) => f.id === feedback.feedbackId),
+        `${id}: feedback ${feedback.feedbackId}`,
+      );
     }
     for (const [, label, variable] of preset.style.text.matchAll(/\$\(([^:]+):([^)]+)\)/g)) {
       assert.equal(label, "stage", `${id} names this connection`);
@@ -96,7 +99,9 @@ describe("a button press through the entry point", { skip: unavailable() ?? fals
     t.after(() => program.dispose());
     const made = await instance(t, program.config(), { key: program.key });
     await made.until("ok", () => made.status === "ok", 10000);
-    const context = { parseVariablesInString: async (text) => text.replace("$(custom:len)", "0:42") };
+    const context = {
+      parseVariablesInString: async (text) => text.replace("$(custom:len)", "0:42"),
+    };
     await made.actions.set_duration.callback({ options: { duration: "$(custom:len)" } }, context);
     await made.actions.toggle.callback({ options: {} }, context);
     await made.until("running", () => made.feedbacks.running.callback({ options: {} }), 2000);

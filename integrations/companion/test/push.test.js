@@ -47,10 +47,14 @@ describe("the WebSocket against the program", { skip: unavailable() ?? false }, 
       const [action, params, variable, value, feedback] = changes[i % changes.length];
       const checksBefore = host.checked.length;
       const start = performance.now();
-      const seen = host.until(`change ${i} (${action})`, () => {
-        const checked = host.checked.slice(checksBefore).some((c) => c.ids.includes(feedback));
-        return host.values[variable] === value && checked;
-      }, 2000);
+      const seen = host.until(
+        `change ${i} (${action})`,
+        () => {
+          const checked = host.checked.slice(checksBefore).some((c) => c.ids.includes(feedback));
+          return host.values[variable] === value && checked;
+        },
+        2000,
+      );
       const answer = await program.post(action, params);
       assert.equal(answer.status, 200, JSON.stringify(answer.body));
       latencies.push((await seen) - start);
@@ -73,16 +77,27 @@ describe("the WebSocket against the program", { skip: unavailable() ?? false }, 
     await program.stop();
     await host.until(
       "the loss to show",
-      () => host.status === "disconnected" && host.values.connected === false && host.values.remaining === "--:--",
+      () =>
+        host.status === "disconnected" &&
+        host.values.connected === false &&
+        host.values.remaining === "--:--",
       5000,
     );
     assert.equal(host.values.state, "");
 
     await program.restart();
     // The back-off is capped at 10 s; the program was gone for about one.
-    await host.until("the connection again", () => host.status === "ok" && host.values.connected === true, 15000);
+    await host.until(
+      "the connection again",
+      () => host.status === "ok" && host.values.connected === true,
+      15000,
+    );
     await program.post("message", { text: "Back again" });
-    await host.until("a change after the restart", () => host.values.message === "Back again", 2000);
+    await host.until(
+      "a change after the restart",
+      () => host.values.message === "Back again",
+      2000,
+    );
   });
 
   test("a wrong key shows as bad config and is not tried again and again", async (t) => {

@@ -11,10 +11,25 @@ const key = "0123456789abcdef0123456789abcdef";
 
 test("settings that make a connection", async (t) => {
   const rows = [
-    ["this computer", { host: "127.0.0.1", port: 4870 }, { key }, { host: "127.0.0.1", port: 4870, key }],
-    ["a name", { host: "stage-pc.local", port: 5000 }, { key }, { host: "stage-pc.local", port: 5000, key }],
+    [
+      "this computer",
+      { host: "127.0.0.1", port: 4870 },
+      { key },
+      { host: "127.0.0.1", port: 4870, key },
+    ],
+    [
+      "a name",
+      { host: "stage-pc.local", port: 5000 },
+      { key },
+      { host: "stage-pc.local", port: 5000, key },
+    ],
     ["IPv6", { host: "::1", port: 4870 }, { key }, { host: "::1", port: 4870, key }],
-    ["a key pasted in capitals with spaces", { host: " 10.0.0.5 ", port: 4870 }, { key: ` ${key.toUpperCase()} ` }, { host: "10.0.0.5", port: 4870, key }],
+    [
+      "a key pasted in capitals with spaces",
+      { host: " 10.0.0.5 ", port: 4870 },
+      { key: ` ${key.toUpperCase()} ` },
+      { host: "10.0.0.5", port: 4870, key },
+    ],
   ];
   for (const [name, config, secrets, target] of rows) {
     await t.test(name, () => assert.deepEqual(targetOf(config, secrets), { target }));
@@ -48,11 +63,19 @@ test("buttons' options become one request each", async (t) => {
   const rows = [
     ["start", {}, { path: "start" }],
     ["set_duration", { duration: "$(custom:len)" }, { path: "set", params: { seconds: 90 } }],
-    ["add_time", { direction: "subtract", amount: "1:00" }, { path: "add", params: { seconds: -60 } }],
+    [
+      "add_time",
+      { direction: "subtract", amount: "1:00" },
+      { path: "add", params: { seconds: -60 } },
+    ],
     ["add_time", { direction: "add", amount: "-30" }, { path: "add", params: { seconds: -30 } }],
     ["preset", { preset: 3 }, { path: "preset", params: { index: 2 } }],
     ["count_to_time", { time: "7:30" }, { path: "set", params: { until: "07:30" } }],
-    ["message", { text: "Wrap up", flash: true }, { path: "message", params: { text: "Wrap up", flash: true } }],
+    [
+      "message",
+      { text: "Wrap up", flash: true },
+      { path: "message", params: { text: "Wrap up", flash: true } },
+    ],
     ["ready_message", { message: 1, flash: false }, { path: "message", params: { index: 0 } }],
     ["blackout", { mode: "on" }, { path: "blackout", params: { on: 1 } }],
     ["blackout", { mode: "off" }, { path: "blackout", params: { on: 0 } }],

@@ -29,7 +29,14 @@ function stateWith(changes = {}) {
 }
 
 const show = (offset) => ({
-  cue: { index: 2, count: 14, title: "Keynote", next: "Panel", plannedStart: "10:20:00", endsAt: null },
+  cue: {
+    index: 2,
+    count: 14,
+    title: "Keynote",
+    next: "Panel",
+    plannedStart: "10:20:00",
+    endsAt: null,
+  },
   show: { title: "Day 1", offset, plannedEnd: "17:30:00", expectedEnd: "17:31:20", revision: 7 },
 });
 
@@ -49,7 +56,10 @@ test("the run state of a timer", async (t) => {
       const values = variablesOf(stateWith(changes));
       assert.equal(values.state, word);
       const facts = factsOf(stateWith(changes));
-      assert.deepEqual([facts.running, facts.paused, facts.stopped], [word === "running", word === "paused", word === "stopped"]);
+      assert.deepEqual(
+        [facts.running, facts.paused, facts.stopped],
+        [word === "running", word === "paused", word === "stopped"],
+      );
     });
   }
 });
@@ -59,14 +69,41 @@ test("the time left in all its forms", async (t) => {
     // changes, remaining, hh:mm:ss, mm:ss, h, m, s, sign, overtime
     [{}, "05:00", "00:05:00", "05:00", "0", "05", "00", "", false],
     [{ seconds: 3725, text: "62:05" }, "62:05", "01:02:05", "62:05", "1", "02", "05", "", false],
-    [{ seconds: -75, text: "-01:15", running: true }, "-01:15", "-00:01:15", "-01:15", "0", "01", "15", "-", true],
-    [{ seconds: -5, countUp: true, text: "-00:05" }, "-00:05", "-00:00:05", "-00:05", "0", "00", "05", "-", false],
+    [
+      { seconds: -75, text: "-01:15", running: true },
+      "-01:15",
+      "-00:01:15",
+      "-01:15",
+      "0",
+      "01",
+      "15",
+      "-",
+      true,
+    ],
+    [
+      { seconds: -5, countUp: true, text: "-00:05" },
+      "-00:05",
+      "-00:00:05",
+      "-00:05",
+      "0",
+      "00",
+      "05",
+      "-",
+      false,
+    ],
   ];
   for (const [changes, remaining, long, short, h, m, s, sign, overtime] of rows) {
     await t.test(`${changes.seconds ?? 300} s${changes.countUp ? " counting up" : ""}`, () => {
       const v = variablesOf(stateWith(changes));
       assert.deepEqual(
-        [v.remaining, v.remaining_hhmmss, v.remaining_mmss, v.remaining_h, v.remaining_m, v.remaining_s],
+        [
+          v.remaining,
+          v.remaining_hhmmss,
+          v.remaining_mmss,
+          v.remaining_h,
+          v.remaining_m,
+          v.remaining_s,
+        ],
         [remaining, long, short, h, m, s],
       );
       assert.equal(v.remaining_sign, sign);
@@ -78,11 +115,29 @@ test("the time left in all its forms", async (t) => {
 
 test("the stage's words", () => {
   const v = variablesOf(
-    stateWith({ countUp: true, view: "clock", blackout: true, outputVisible: false, message: "Wrap up", phase: "warning" }),
+    stateWith({
+      countUp: true,
+      view: "clock",
+      blackout: true,
+      outputVisible: false,
+      message: "Wrap up",
+      phase: "warning",
+    }),
     "Main stage",
   );
   assert.deepEqual(
-    [v.direction, v.view, v.blackout, v.output, v.message, v.phase, v.clock, v.duration, v.label, v.connected],
+    [
+      v.direction,
+      v.view,
+      v.blackout,
+      v.output,
+      v.message,
+      v.phase,
+      v.clock,
+      v.duration,
+      v.label,
+      v.connected,
+    ],
     ["up", "clock", "on", "hidden", "Wrap up", "warning", "14:30:12", "05:00", "Main stage", true],
   );
 });
@@ -118,7 +173,10 @@ test("the running order: cues and the offset", async (t) => {
 
 test("without a connection nothing looks live", () => {
   const v = variablesOf(null, "Main stage");
-  assert.deepEqual([v.remaining, v.remaining_hhmmss, v.state, v.connected, v.label], ["--:--", "--:--:--", "", false, "Main stage"]);
+  assert.deepEqual(
+    [v.remaining, v.remaining_hhmmss, v.state, v.connected, v.label],
+    ["--:--", "--:--:--", "", false, "Main stage"],
+  );
   const facts = factsOf(null);
   for (const { id } of FEEDBACKS) {
     assert.equal(feedbackValue(id, facts, { threshold: 0, mode: "both" }), false, id);
@@ -158,9 +216,12 @@ test("feedbacks on a state", async (t) => {
     ["connected", {}, {}, true],
   ];
   for (const [id, options, changes, expected] of rows) {
-    await t.test(`${id} ${JSON.stringify(options)} on ${JSON.stringify(changes).slice(0, 60)}`, () => {
-      assert.equal(feedbackValue(id, factsOf(stateWith(changes)), options), expected);
-    });
+    await t.test(
+      `${id} ${JSON.stringify(options)} on ${JSON.stringify(changes).slice(0, 60)}`,
+      () => {
+        assert.equal(feedbackValue(id, factsOf(stateWith(changes)), options), expected);
+      },
+    );
   }
 });
 
@@ -180,7 +241,10 @@ test("only what changed is sent on", async (t) => {
     assert.deepEqual(changedValues(after, after), {});
   });
   await t.test("feedbacks", () => {
-    const start = changedFeedbacks(factsOf(stateWith()), factsOf(stateWith({ running: true, seconds: 299 })));
+    const start = changedFeedbacks(
+      factsOf(stateWith()),
+      factsOf(stateWith({ running: true, seconds: 299 })),
+    );
     assert.deepEqual(start.sort(), ["running", "stopped"]);
     const offset = changedFeedbacks(factsOf(stateWith(show(10))), factsOf(stateWith(show(11))));
     assert.deepEqual(offset.sort(), ["ahead", "behind"]);

@@ -16,12 +16,16 @@ const kStartMs = 15000;
 
 // TESSARIN_BINARY, or the program of the usual build folder.
 function binary() {
-  return process.env.TESSARIN_BINARY || path.resolve(__dirname, "../../../../build/src/app/tessarin");
+  return (
+    process.env.TESSARIN_BINARY || path.resolve(__dirname, "../../../../build/src/app/tessarin")
+  );
 }
 
 // Why the tests against the program cannot run here, or null.
 function unavailable() {
-  return fs.existsSync(binary()) ? null : `no Tessarin program at ${binary()} (set TESSARIN_BINARY)`;
+  return fs.existsSync(binary())
+    ? null
+    : `no Tessarin program at ${binary()} (set TESSARIN_BINARY)`;
 }
 
 const live = new Set();
@@ -117,7 +121,10 @@ class Tessarin {
     this.showFile = null;
     if (show) {
       this.showFile = path.join(this.dir, "show.tessarin-show");
-      fs.writeFileSync(this.showFile, JSON.stringify({ format: "tessarin-show", version: 1, ...show }));
+      fs.writeFileSync(
+        this.showFile,
+        JSON.stringify({ format: "tessarin-show", version: 1, ...show }),
+      );
     }
     this.child = null;
     this.port = 0;
