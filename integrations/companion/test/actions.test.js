@@ -27,12 +27,15 @@ function anHourFromNow() {
     .join(":");
 }
 
+// Companion's variables as parseVariablesInString replaces them; the time
+// of day is taken when the action runs.
 const variables = {
-  "$(custom:len)": "1:00:00",
-  "$(custom:who)": "Ana",
-  "$(custom:doors)": anHourFromNow(),
+  "$(custom:len)": () => "1:00:00",
+  "$(custom:who)": () => "Ana",
+  "$(custom:doors)": anHourFromNow,
 };
-const parse = async (text) => text.replace(/\$\([a-z]+:[a-z]+\)/g, (name) => variables[name] ?? "");
+const parse = async (text) =>
+  text.replace(/\$\([a-z]+:[a-z]+\)/g, (name) => (variables[name] ? variables[name]() : ""));
 
 const kNoUndo = "this program has no POST /api/cue/undo yet (answered 404)";
 
@@ -130,7 +133,7 @@ function matches(state, expected) {
   return Object.entries(expected).every(([field, value]) => state[field] === value);
 }
 
-describe("actions against the program", { skip: unavailable() ?? false }, () => {
+describe("actions against the program", { skip: unavailable() ?? false, timeout: 120000 }, () => {
   const program = new Tessarin({ messages, show });
   const host = new FakeHost();
   const connection = new TessarinConnection(host);

@@ -93,20 +93,24 @@ test("the definitions handed to Companion fit together", async (t) => {
   assert.equal(secret.type, "secret-text");
 });
 
-describe("a button press through the entry point", { skip: unavailable() ?? false }, () => {
-  test("runs the action and lights the feedback", async (t) => {
-    const program = await new Tessarin().start();
-    t.after(() => program.dispose());
-    const made = await instance(t, program.config(), { key: program.key });
-    await made.until("ok", () => made.status === "ok", 10000);
-    const context = {
-      parseVariablesInString: async (text) => text.replace("$(custom:len)", "0:42"),
-    };
-    await made.actions.set_duration.callback({ options: { duration: "$(custom:len)" } }, context);
-    await made.actions.toggle.callback({ options: {} }, context);
-    await made.until("running", () => made.feedbacks.running.callback({ options: {} }), 2000);
-    const state = await program.state();
-    assert.deepEqual([state.running, state.duration], [true, 42]);
-    assert.equal(made.values.state, "running");
-  });
-});
+describe(
+  "a button press through the entry point",
+  { skip: unavailable() ?? false, timeout: 60000 },
+  () => {
+    test("runs the action and lights the feedback", async (t) => {
+      const program = await new Tessarin().start();
+      t.after(() => program.dispose());
+      const made = await instance(t, program.config(), { key: program.key });
+      await made.until("ok", () => made.status === "ok", 10000);
+      const context = {
+        parseVariablesInString: async (text) => text.replace("$(custom:len)", "0:42"),
+      };
+      await made.actions.set_duration.callback({ options: { duration: "$(custom:len)" } }, context);
+      await made.actions.toggle.callback({ options: {} }, context);
+      await made.until("running", () => made.feedbacks.running.callback({ options: {} }), 2000);
+      const state = await program.state();
+      assert.deepEqual([state.running, state.duration], [true, 42]);
+      assert.equal(made.values.state, "running");
+    });
+  },
+);
