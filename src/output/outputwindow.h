@@ -59,6 +59,9 @@ public:
     qint64 backgroundKey() const { return background.isNull() ? 0 : background.cacheKey(); }
     double progress() const;
     QString clockText() const;
+    // How many times the message was laid out anew (not for the same text
+    // and room again).
+    int messageLayouts() const { return messageLayout.layouts(); }
     // Grows with every call that may change what the window shows, so that
     // a copy of it (the operator's preview) can tell when it is out of date.
     quint64 changeCount() const { return changes; }
@@ -176,23 +179,8 @@ private:
         int px = 0;
     };
     QHash<const QLabel *, FitAnswer> fits;
-    // The message's last fit, and what it was asked.
-    struct MessageQuestion
-    {
-        QString text;
-        QString family;
-        int weight = 0;
-        int px = 0;
-        int width = 0;
-        int room = 0;
-        bool operator==(const MessageQuestion &o) const
-        {
-            return text == o.text && family == o.family && weight == o.weight && px == o.px &&
-                   width == o.width && room == o.room;
-        }
-    };
-    MessageQuestion messageQuestion;
-    MessageLayout::Result messageFit;
+    // The message's lines, kept for the same text and room.
+    MessageLayout messageLayout;
     quint64 changes = 1;
 
     // The file behind `background`: decoding a large photo costs far more

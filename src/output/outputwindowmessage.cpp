@@ -37,6 +37,7 @@ void OutputWindow::setupMessage()
 // three lines are not enough; cut with an ellipsis only past that.
 void OutputWindow::renderMessage()
 {
+    const QFont measured = messageLabel->font();
     const MessageLayout::Result &fit = fitMessage();
     const QString sheet =
         messageInverted()
@@ -47,8 +48,8 @@ void OutputWindow::renderMessage()
                   .arg(fit.px);
     applyStyle(messageLabel, sheet);
     // A first sheet may change the family the fit was measured in.
-    if (messageLabel->font().family() != messageQuestion.family ||
-        messageLabel->font().weight() != messageQuestion.weight) {
+    if (messageLabel->font().family() != measured.family() ||
+        messageLabel->font().weight() != measured.weight()) {
         renderMessage();
         return;
     }
@@ -59,15 +60,8 @@ void OutputWindow::renderMessage()
 
 const MessageLayout::Result &OutputWindow::fitMessage()
 {
-    const QFont font = messageLabel->font();
-    const MessageQuestion question{messageText, font.family(), font.weight(),
-                                   messagePx,   textWidth(),   messageRoom()};
-    if (!(question == messageQuestion) || messageFit.px == 0) {
-        messageQuestion = question;
-        messageFit = MessageLayout::fit(messageText, font, messagePx, (messagePx + 1) / 2,
-                                        question.width, question.room);
-    }
-    return messageFit;
+    return messageLayout.fit(messageText, messageLabel->font(), messagePx, (messagePx + 1) / 2,
+                             textWidth(), messageRoom());
 }
 
 // The height the message may take at most: the window's, less its margins,
