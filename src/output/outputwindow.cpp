@@ -186,7 +186,7 @@ void OutputWindow::setMessage(const QString &text)
     // A new message starts plain; a flash is asked for on its own.
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 
@@ -196,7 +196,7 @@ void OutputWindow::clearMessage()
     messageText.clear();
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 

@@ -31,12 +31,33 @@ void OutputWindow::setupMessage()
 {
     flashTimer.setInterval(kFlashStepMs);
     connect(&flashTimer, &QTimer::timeout, this, &OutputWindow::tickFlash);
+    messageSoon.setSingleShot(true);
+    messageSoon.setInterval(0);
+    connect(&messageSoon, &QTimer::timeout, this, &OutputWindow::renderMessage);
+}
+
+// A client can push messages faster than the stage draws them: the lines
+// wait for the event loop, and the text set last by then is the one laid
+// out. The timer is started by the first push of a turn and left running
+// by the others.
+void OutputWindow::scheduleMessage()
+{
+    if (!messageSoon.isActive())
+        messageSoon.start();
+}
+
+void OutputWindow::settleMessage()
+{
+    if (messageSoon.isActive())
+        renderMessage();
 }
 
 // Wrapped over up to three lines; smaller, down to half its size, only when
 // three lines are not enough; cut with an ellipsis only past that.
 void OutputWindow::renderMessage()
 {
+    // Laid out now, with the newest text: nothing waits any more.
+    messageSoon.stop();
     const QFont measured = messageLabel->font();
     const MessageLayout::Result &fit = fitMessage();
     const QString sheet =
