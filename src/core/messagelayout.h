@@ -13,8 +13,9 @@ class QFontMetricsF;
 // How a stage message is set: wrapped at word boundaries over up to three
 // centred lines at its own size; smaller (down to `minPx`) only when three
 // lines are not enough; the last line elided only when even that fails. The
-// web view's page follows the same steps with the browser's measurements
-// (resources/web/index.html), so keep the two in step.
+// web view's page follows the same rule with the browser's measurements
+// (resources/web/index.html), so keep the two in step; it steps through the
+// sizes one by one, which lands on the same lines.
 //
 // A message can be pushed many times a second: the size is searched from a
 // guess the words' widths give, so that a new text costs a few fills of its

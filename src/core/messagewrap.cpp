@@ -206,20 +206,26 @@ void MessageWrap::split(const QString &text)
     }
 }
 
+// A word's guessed width is the sum of its characters' advances, each
+// character measured once: no shaping, no kerning, and marks and halves of
+// surrogate pairs only roughly right, which the lines' own measures correct.
 void MessageWrap::measure(const QFontMetricsF &metrics, int px)
 {
     measuredPx = std::max(1, px);
     space = metrics.horizontalAdvance(QLatin1Char(' '));
-    // A message repeats its short words: each is measured once.
-    QHash<QStringView, qreal> seen;
+    QHash<char16_t, qreal> advances;
     reach.reserve(words.size() + 1);
     reach.append(0);
     for (const Word &word : std::as_const(words)) {
-        const QStringView view = QStringView(joined).mid(word.start, word.end - word.start);
-        auto known = seen.constFind(view);
-        if (known == seen.constEnd())
-            known = seen.insert(view, metrics.horizontalAdvance(view.toString()));
-        reach.append(reach.last() + *known + space);
+        qreal wide = 0;
+        for (qsizetype i = word.start; i < word.end; ++i) {
+            const QChar c = joined.at(i);
+            auto known = advances.constFind(c.unicode());
+            if (known == advances.constEnd())
+                known = advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+            wide += *known;
+        }
+        reach.append(reach.last() + wide + space);
     }
 }
 

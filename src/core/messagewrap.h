@@ -8,11 +8,12 @@ class QFontMetricsF;
 
 // A message's words, and their lines at a given size and width: greedy,
 // at word boundaries, a word wider than the line broken between its
-// characters. Each word is measured once, at the size the text was given
-// in; those widths, scaled, only guess where a line ends. Every break is
-// then decided by measuring the line itself at the size asked for, so the
-// lines are those a word-by-word fill measuring each candidate would give,
-// at a few measures per line instead of one per word.
+// characters. The words' widths are guessed once, from their characters'
+// advances at the size the text was given in, and scaled for other sizes;
+// they only guess where a line ends. Every break is then decided by
+// measuring the line itself at the size asked for, so the lines are those
+// a word-by-word fill measuring each candidate would give, at a few
+// measures per line instead of one per word.
 class MessageWrap
 {
 public:
@@ -23,7 +24,7 @@ public:
         qsizetype end = 0;
     };
 
-    // `font` at `px` is what the words are first measured in.
+    // `font` at `px` is what the words' widths are guessed in.
     MessageWrap(const QString &text, const QFont &font, int px);
     // Measured in `metrics`, which are `px` pixels in size.
     MessageWrap(const QString &text, const QFontMetricsF &metrics, int px);
