@@ -192,7 +192,7 @@ void OutputWindow::setMessage(const QString &text)
     // A new message starts plain; a flash is asked for on its own.
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 
@@ -202,7 +202,7 @@ void OutputWindow::clearMessage()
     messageText.clear();
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 

@@ -29,6 +29,8 @@ public:
     explicit OutputWindow(AppSettings *settings, QWidget *parent = nullptr);
 
     void setViewMode(int mode);
+    // The text is the window's message at once (message() says so); its
+    // lines are laid out when the event loop next turns.
     void setMessage(const QString &text);
     void clearMessage();
     void setTotalSeconds(int secs);
@@ -59,6 +61,12 @@ public:
     qint64 backgroundKey() const { return background.isNull() ? 0 : background.cacheKey(); }
     double progress() const;
     QString clockText() const;
+    // How many times the message was laid out anew (not for the same text
+    // and room again).
+    int messageLayouts() const { return messageLayout.layouts(); }
+    // Lays out now a message that was set since the event loop last turned,
+    // for a copy of the stage drawn before the loop gets to it.
+    void settleMessage();
     // Grows with every call that may change what the window shows, so that
     // a copy of it (the operator's preview) can tell when it is out of date.
     quint64 changeCount() const { return changes; }
@@ -114,6 +122,7 @@ private:
     void renderClock();
     void setupMessage();
     void renderMessage();
+    void scheduleMessage();
     void renderCueTitle();
     const MessageLayout::Result &fitMessage();
     int messageRoom() const;
@@ -176,23 +185,11 @@ private:
         int px = 0;
     };
     QHash<const QLabel *, FitAnswer> fits;
-    // The message's last fit, and what it was asked.
-    struct MessageQuestion
-    {
-        QString text;
-        QString family;
-        int weight = 0;
-        int px = 0;
-        int width = 0;
-        int room = 0;
-        bool operator==(const MessageQuestion &o) const
-        {
-            return text == o.text && family == o.family && weight == o.weight && px == o.px &&
-                   width == o.width && room == o.room;
-        }
-    };
-    MessageQuestion messageQuestion;
-    MessageLayout::Result messageFit;
+    // The message's lines, kept for the same text and room.
+    MessageLayout messageLayout;
+    // A message set since the event loop last turned, laid out when it
+    // turns: of many pushed at once only the last is measured.
+    QTimer messageSoon;
     quint64 changes = 1;
 
     // The file behind `background`: decoding a large photo costs far more
