@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "messagelayout.h"
+#include "stagepicture.h"
 
 #include <array>
 
@@ -57,8 +58,11 @@ public:
     bool isBlinkLit() const { return blinkOn; }
     // The decoded picture the window draws, null when it shows a colour; its
     // key changes whenever the picture does (0 for none).
-    const QPixmap &shownBackground() const { return background; }
-    qint64 backgroundKey() const { return background.isNull() ? 0 : background.cacheKey(); }
+    const QPixmap &shownBackground() const { return background.picture(); }
+    qint64 backgroundKey() const
+    {
+        return background.isNull() ? 0 : background.picture().cacheKey();
+    }
     double progress() const;
     QString clockText() const;
     // How many times the message was laid out anew (not for the same text
@@ -106,16 +110,14 @@ private slots:
     void tickFlash();
 
 private:
+    static constexpr int kProgressMax = 1000;
+
     void buildUi();
     void refreshLook();
     bool typeWaits() const;
     void updateFontScale();
     void updateBackground();
-    QPixmap loadBackground(const QString &path);
     QSize backgroundTarget() const;
-    QPixmap decodeBackground(const QString &path, const QSize &target);
-    const QPixmap &stretchedBackground(const QSize &target);
-    void dropStretchedBackgrounds();
     void updateReadoutBackdrop();
     void renderTimer();
     void renderTimerDark();
@@ -141,7 +143,7 @@ private:
     int totalSeconds = 300;
     bool blinkOn = true;
     bool countUp = false;
-    QPixmap background;
+    StagePicture background;
     // The message as it was given; the label may show it shortened.
     QString messageText;
     QString lastClockText;
@@ -191,17 +193,4 @@ private:
     // turns: of many pushed at once only the last is measured.
     QTimer messageSoon;
     quint64 changes = 1;
-
-    // The file behind `background`: decoding a large photo costs far more
-    // than a resize or a show may take, so it is read again only when the
-    // file changes, or when the window has outgrown a reduced decode.
-    QString imagePath;
-    qint64 imageSize = -1;
-    QDateTime imageModified;
-    bool imageReduced = false;
-    // `background` stretched to the device pixels it is drawn on, made once
-    // per size: the screen's, and the operator's preview, which draws the
-    // window scaled down.
-    std::array<QPixmap, 2> stretched;
-    std::size_t nextStretched = 0;
 };
