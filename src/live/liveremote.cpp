@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "liveshow.h"
 #include "showcontroller.h"
+#include "showjournal.h"
 #include "showtime.h"
 #include "stagefeed.h"
 #include "timertext.h"
@@ -309,4 +310,12 @@ void LiveRemote::previousCue()
 void LiveRemote::goToCue(int index)
 {
     live->goToCue(index);
+}
+
+RemoteTarget::Report LiveRemote::report() const
+{
+    if (!journal)
+        return Report();
+    const ShowReport made = journal->report();
+    return {made.toJson(), made.toCsv()};
 }
