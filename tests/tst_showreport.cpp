@@ -1,15 +1,9 @@
-#include "liveshow.h"
-#include "runningorder.h"
-#include "showcontroller.h"
-#include "showjournal.h"
 #include "showtime.h"
 #include "testsupportcore.h"
-#include "timerengine.h"
+#include "walkdayshow.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-
-#include <memory>
 
 // The report after a show, from its journal: a show run on the test's clock
 // with a late start, a cue that moves on by itself at zero, an overrun, a
@@ -31,80 +25,14 @@ private slots:
     void beforeAnyShow();
 
 private:
-    static RunningOrder walkDay();
-    void at(const char *time)
-    {
-        now = QDateTime(QDate(2026, 5, 4), QTime::fromString(QLatin1String(time)));
-    }
-    void run(int seconds)
-    {
-        for (int i = 0; i < seconds; ++i) {
-            now = now.addSecs(1);
-            QMetaObject::invokeMethod(live->engine(), "onTimeout");
-            // A cue that starts the next at zero does so after its tick.
-            QCoreApplication::sendPostedEvents();
-        }
-    }
-    void runShow();
-
-    QDateTime now;
-    std::unique_ptr<LiveShow> live;
-    std::unique_ptr<ShowJournal> journal;
+    WalkDayShow show;
     ShowReport report;
 };
 
-RunningOrder TestShowReport::walkDay()
-{
-    RunningOrder order;
-    order.title = QStringLiteral("Walk Day 1");
-    order.plannedStart = QTime(15, 36);
-    const auto cue = [&order](const char *title, int seconds) -> Cue & {
-        Cue c;
-        c.title = QString::fromLatin1(title);
-        c.duration = seconds;
-        order.cues.append(c);
-        return order.cues.last();
-    };
-    Cue &welcome = cue("Welcome", 30);
-    welcome.onEnd = Cue::OnEnd::Next;
-    welcome.message = QStringLiteral("Welcome to Walk Day 1");
-    cue("Keynote", 60);
-    cue("Panel", 0).endsAt = QTime(15, 39);
-    cue("Coffee break", 120);
-    cue("Closing", 30);
-    return order;
-}
-
-// Planned: 15:36:00 Welcome 0:30, 15:36:30 Keynote 1:00, 15:37:30 Panel
-// until 15:39, 15:39:00 Coffee 2:00, 15:41:00 Closing 0:30, end 15:41:30.
-void TestShowReport::runShow()
-{
-    QDir(QFileInfo(ShowJournal::path()).absolutePath()).removeRecursively();
-    at("15:31:00");
-    live = std::make_unique<LiveShow>();
-    live->rundown()->setClock([this] { return now; });
-    journal = std::make_unique<ShowJournal>(live.get(), ShowJournal::Start::Fresh,
-                                            [this] { return now; });
-    live->rundown()->load(walkDay(), QStringLiteral("/shows/walk.tessarin-show"));
-    live->goToCue(0);
-    at("15:36:04");
-    live->start(); // 4 s late
-    run(30);       // Welcome reaches zero and Keynote starts by itself
-    run(70);       // Keynote at -00:10
-    live->pushMessage(QStringLiteral("Wrap up"));
-    run(10);         // Keynote 20 s over
-    live->nextCue(); // 15:37:54, Panel until 15:39
-    run(76);         // 15:39:10
-    live->clearMessage();
-    live->goToCue(4); // Closing; Coffee break skipped
-    run(35);          // 5 s into overtime
-    live->pause();    // the show's end
-    report = journal->report();
-}
-
 void TestShowReport::initTestCase()
 {
-    runShow();
+    show.runShow();
+    report = show.journal->report();
     QCOMPARE(report.rows.size(), 5);
 }
 
@@ -181,7 +109,7 @@ void TestShowReport::totals()
 // own figure, so the report and the Running Order window agree.
 void TestShowReport::agreesWithTheRunningOrder()
 {
-    const ShowController *rundown = live->rundown();
+    const ShowController *rundown = show.live->rundown();
     for (int i = 0; i < 5; ++i)
         QCOMPARE(report.rows.at(i).overUnder, rundown->overUnder(i));
 }
@@ -238,13 +166,13 @@ void TestShowReport::json()
 
 void TestShowReport::beforeAnyShow()
 {
-    journal.reset();
-    live.reset();
+    show.journal.reset();
+    show.live.reset();
     QDir(QFileInfo(ShowJournal::path()).absolutePath()).removeRecursively();
-    live = std::make_unique<LiveShow>();
-    journal = std::make_unique<ShowJournal>(live.get(), ShowJournal::Start::Fresh);
-    live->start();
-    const ShowReport none = journal->report();
+    LiveShow live;
+    const ShowJournal journal(&live, ShowJournal::Start::Fresh);
+    live.start();
+    const ShowReport none = journal.report();
     QVERIFY(!none.hasShow);
     QVERIFY(none.rows.isEmpty());
     QCOMPARE(none.toCsv().count('\n'), 1); // the header alone

@@ -20,6 +20,7 @@ class QShortcut;
 class RemoteService;
 class SaveReporter;
 class ShowDesk;
+class ShowJournal;
 class ShowKeyFilter;
 class ShowSafeguard;
 struct ShowState;
@@ -54,6 +55,8 @@ public:
     void setRemoteService(RemoteService *service) { remote = service; }
     // The running order: its files, window and strip.
     ShowDesk *showDesk() const { return desk; }
+    // The show's journal, once recording has started; the report's source.
+    const ShowJournal *showJournal() const;
 
     // Tells the operator, once, what went wrong with the store at start.
     void reportStartNotice(const QString &text);

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ const QColor kSkipped(0xb4, 0x53, 0x09);
 // The table's columns after the title, in points: what the text needs at
 // the body's size, the title taking the rest of the width.
 enum Column { Number, Title, PlannedStart, ActualStart, Planned, Actual, OverUnder, Status, Count };
-constexpr qreal kFixedWidthPt[Count] = {20, 0, 54, 54, 46, 46, 52, 56};
+constexpr qreal kFixedWidthPt[Count] = {20, 0, 62, 62, 46, 46, 56, 56};
 
 QFont font(qreal points, bool bold = false, bool italic = false)
 {
@@ -64,6 +65,12 @@ QColor overUnderColour(const std::optional<int> &seconds)
     return *seconds > 0 ? kOver : kUnder;
 }
 
+// A message the stage showed during the cue, under its title.
+QString stageLine(const QString &message)
+{
+    return ReportDocument::tr("Stage: %1").arg(message);
+}
+
 QColor statusColour(ShowReport::Status status)
 {
     switch (status) {
@@ -93,10 +100,30 @@ struct ReportDocument::Layout
     {
         return QRectF(x[c] + pt(kPadPt), y, width(c) - 2 * pt(kPadPt), h);
     }
+    // Lays `text` out `w` wide, at word boundaries or, for a word longer
+    // than the width (an address), anywhere; paints it at `at` when given a
+    // painter. Its height either way.
+    qreal wrap(QPainter *p, const QFont &f, QPointF at, qreal w, const QString &text) const
+    {
+        QTextLayout layout(text, f, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal h = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(w);
+            line.setPosition(QPointF(0, h));
+            h += line.height();
+        }
+        layout.endLayout();
+        if (p)
+            layout.draw(p, at);
+        return h;
+    }
     qreal textHeight(const QFont &f, qreal w, const QString &text) const
     {
-        const QFontMetricsF fm(f, device);
-        return fm.boundingRect(QRectF(0, 0, w, 1e7), Qt::TextWordWrap, text).height();
+        return wrap(nullptr, f, QPointF(), w, text);
     }
     qreal lineHeight(const QFont &f) const { return QFontMetricsF(f, device).height(); }
 };
@@ -104,6 +131,11 @@ struct ReportDocument::Layout
 ReportDocument::ReportDocument(const ShowReport &report)
     : report(report)
 {}
+
+QString ReportDocument::pageTitle() const
+{
+    return report.title.isEmpty() ? tr("Show") : report.title;
+}
 
 ReportDocument::Layout ReportDocument::layoutFor(QPagedPaintDevice *device) const
 {
@@ -134,7 +166,7 @@ ReportDocument::Layout ReportDocument::layoutFor(QPagedPaintDevice *device) cons
 
 qreal ReportDocument::headHeight(const Layout &l) const
 {
-    return l.textHeight(l.heading, l.page.width(), report.heading()) + l.pt(4) +
+    return l.textHeight(l.heading, l.page.width(), pageTitle()) + l.pt(4) +
            l.lineHeight(l.subheading) + l.pt(12) + l.lineHeight(l.label) + l.lineHeight(l.value) +
            l.pt(14);
 }
@@ -145,7 +177,7 @@ qreal ReportDocument::rowHeight(const Layout &l, int index) const
     const qreal w = l.width(Title) - 2 * l.pt(kPadPt);
     qreal h = l.textHeight(l.body, w, row.title);
     for (const QString &text : row.messages)
-        h += l.textHeight(l.small, w, QStringLiteral("Stage: ") + text);
+        h += l.textHeight(l.small, w, stageLine(text));
     const qreal planned = l.lineHeight(l.body) + (row.endsAt ? l.lineHeight(l.small) : 0);
     return std::max(h, planned) + 2 * l.pt(kPadPt);
 }
@@ -181,8 +213,8 @@ void ReportDocument::paintHead(QPainter &p, const Layout &l) const
 {
     p.setPen(kInk);
     p.setFont(l.heading);
-    const qreal titleH = l.textHeight(l.heading, l.page.width(), report.heading());
-    p.drawText(QRectF(0, 0, l.page.width(), titleH), Qt::TextWordWrap, report.heading());
+    const qreal titleH = l.textHeight(l.heading, l.page.width(), pageTitle());
+    l.wrap(&p, l.heading, QPointF(0, 0), l.page.width(), pageTitle());
     qreal y = titleH + l.pt(4);
     p.setFont(l.subheading);
     p.setPen(kGrey);
@@ -265,16 +297,11 @@ qreal ReportDocument::paintRow(QPainter &p, const Layout &l, int index, qreal y)
     qreal at = top;
     p.setFont(l.body);
     p.setPen(kInk);
-    const qreal titleH = l.textHeight(l.body, w, row.title);
-    p.drawText(l.cell(Title, at, titleH), Qt::TextWordWrap, row.title);
-    at += titleH;
+    at += l.wrap(&p, l.body, l.cell(Title, at, 0).topLeft(), w, row.title);
     p.setFont(l.small);
     p.setPen(kGrey);
     for (const QString &message : row.messages) {
-        const QString shown = tr("Stage: %1").arg(message);
-        const qreal mh = l.textHeight(l.small, w, shown);
-        p.drawText(l.cell(Title, at, mh), Qt::TextWordWrap, shown);
-        at += mh;
+        at += l.wrap(&p, l.small, l.cell(Title, at, 0).topLeft(), w, stageLine(message));
     }
     return y + h;
 }
@@ -352,14 +379,28 @@ QByteArray ReportDocument::pdf() const
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfDpi);
-        writer.setTitle(report.heading());
-        writer.setCreator(QStringLiteral("Tessarin"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                         QPageLayout::Millimeter));
+        setUp(writer);
         if (!paint(&writer))
             return QByteArray();
     }
     return bytes;
+}
+
+int ReportDocument::pdfPageCount() const
+{
+    QBuffer nowhere;
+    nowhere.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&nowhere);
+    setUp(writer);
+    return pageCount(&writer);
+}
+
+void ReportDocument::setUp(QPdfWriter &writer) const
+{
+    writer.setResolution(kPdfDpi);
+    writer.setTitle(report.heading());
+    writer.setCreator(QStringLiteral("Tessarin"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                     QPageLayout::Millimeter));
 }

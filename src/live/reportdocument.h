@@ -9,6 +9,7 @@
 #include <QRectF>
 
 class QPagedPaintDevice;
+class QPdfWriter;
 class QPainter;
 
 // The show report as pages: the show's title and date, the planned and
@@ -29,10 +30,13 @@ public:
     QByteArray pdf() const;
     // Paints every page; false when the device cannot be painted on.
     bool paint(QPagedPaintDevice *device) const;
-    // How many pages `device` takes.
+    // How many pages `device` takes; the PDF file's pages.
     int pageCount(QPagedPaintDevice *device) const;
+    int pdfPageCount() const;
 
 private:
+    void setUp(QPdfWriter &writer) const;
+    QString pageTitle() const;
     struct Layout; // the page's fonts and columns on one device
 
     Layout layoutFor(QPagedPaintDevice *device) const;
