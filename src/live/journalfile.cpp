@@ -97,8 +97,14 @@ bool JournalFile::writeAll(const char *data, qint64 size)
         const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            const int error = errno;
+            bytes += done;
+            // What was cut off here must not run into the next line.
+            lineCut = done > 0 || lineCut;
+            errno = error;
             return false;
+        }
         done += n;
     }
     bytes += size;
@@ -113,12 +119,17 @@ bool JournalFile::append(const QByteArray &line, QString *reason)
     }
     // One write() for the line and its break: another reader never sees
     // half of it unless the disk is full.
-    QByteArray whole = line;
+    QByteArray whole;
+    whole.reserve(line.size() + 2);
+    if (lineCut)
+        whole.append('\n');
+    whole.append(line);
     whole.append('\n');
     if (!writeAll(whole.constData(), whole.size())) {
         *reason = errnoText(errno);
         return false;
     }
+    lineCut = false;
     {
         const std::lock_guard<std::mutex> lock(stateLock);
         ++written;

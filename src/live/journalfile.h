@@ -43,6 +43,7 @@ private:
     QString filePath;
     int fd = -1;
     qint64 bytes = 0;
+    bool lineCut = false; // a write stopped part-way through a line
     // The sync thread's state. `fdLock` is held while the descriptor is
     // synced or replaced; `stateLock` guards the flags, never held for I/O.
     std::mutex fdLock;
