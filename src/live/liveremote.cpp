@@ -4,6 +4,7 @@
 #include "liveshow.h"
 #include "remoteclock.h"
 #include "showcontroller.h"
+#include "showjournal.h"
 #include "showtime.h"
 #include "stagefeed.h"
 #include "timerengine.h"
@@ -359,4 +360,12 @@ void LiveRemote::previousCue()
 void LiveRemote::goToCue(int index)
 {
     live->goToCue(index);
+}
+
+RemoteTarget::Report LiveRemote::report() const
+{
+    if (!journal)
+        return Report();
+    const ShowReport made = journal->report();
+    return {made.toJson(), made.toCsv()};
 }

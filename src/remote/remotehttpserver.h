@@ -29,6 +29,8 @@ class RemoteTarget;
 //   GET  /api/state              the state as JSON
 //   GET  /api/show               the running order's cue list
 //   GET  /api/messages           the ready-made messages' texts
+//   GET  /api/report             the show's report, planned against actual
+//                                (?format=csv: as CSV)
 //   POST /api/<action>           runs an action, answers the new state (control key)
 //   GET  /, /background          the web view's page and background image
 //   GET  /operator               the operator's page for a phone or tablet (control key)
@@ -105,6 +107,7 @@ private:
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket,
                   bool mayAct);
+    void serveReport(const QHttpServerRequest &request, QTcpSocket *socket);
     void servePage(QTcpSocket *socket, const QString &resource);
     // A page's own script or style sheet; false when `path` names none.
     bool serveAsset(const QHttpServerRequest &request, const QString &path, QTcpSocket *socket);

@@ -67,6 +67,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
     loaded = true;
     if (!wasLoaded)
         emit loadedChanged(true);
+    emit showLoaded();
     noteChange();
     emit currentChanged(show.current);
 }
