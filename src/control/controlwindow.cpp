@@ -266,6 +266,7 @@ void ControlWindow::setupMessageField()
         leaveFields();
     });
     connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
+    connect(messageField, &MessageField::menuUsed, this, &ControlWindow::leaveFields);
 }
 
 // As Push with the text in the field: the field shows what goes on stage.

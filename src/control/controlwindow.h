@@ -88,6 +88,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape that no field or popup took leaves the field.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void onTimerTick(int seconds);

@@ -10,6 +10,7 @@
 #include "showkeyfilter.h"
 #include "steadylabel.h"
 
+#include <QKeyEvent>
 #include <QShortcut>
 
 // --- The five show keys
@@ -57,6 +58,18 @@ void ControlWindow::setupShortcuts()
 void ControlWindow::leaveFields()
 {
     ui.timerPreview->setFocus(Qt::OtherFocusReason);
+}
+
+// A field lets Escape pass up to its window: there it leaves the field, as
+// a click on the time does.
+void ControlWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        leaveFields();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // --- The extra show keys

@@ -175,6 +175,9 @@ void ControlWindow::buildUi()
     ui.timerPreview->setObjectName(QStringLiteral("timerPreview"));
     ui.timerPreview->setAlignment(Qt::AlignCenter);
     ui.timerPreview->setFixedHeight(80);
+    // A click on the time takes the focus out of any field, as leaveFields()
+    // does: the next show key reaches the timer.
+    ui.timerPreview->setFocusPolicy(Qt::ClickFocus);
     column->addWidget(ui.timerPreview);
 
     auto *scroll = new QScrollArea;
