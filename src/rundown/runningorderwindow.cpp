@@ -1,24 +1,35 @@
 #include "runningorderwindow.h"
 
+#include "cuerowdelegate.h"
 #include "cuetablemodel.h"
+#include "cuetableview.h"
+#include "plannedstartedit.h"
 #include "showcontroller.h"
 #include "showtime.h"
+#include "windowplace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
-#include <QTimeEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
 const char kOffsetStyle[] = "font-size:34px; font-weight:bold; color:%1;";
 const char kSmallStyle[] = "color:#aaa; font-size:12px;";
+const char kBlackoutStyle[] =
+    "QPushButton { background-color:#000000; color:#ffffff; border:2px solid #f87171;"
+    " border-radius:4px; font-size:13px; font-weight:bold; letter-spacing:1px;"
+    " padding:2px 10px; min-height:24px; }"
+    "QPushButton:hover { border-color:#ffffff; }";
+const char kFollowingStyle[] = "color:#aaa; font-size:12px;";
+const char kPickedStyle[] = "color:#fbbf24; font-size:12px; font-weight:bold;";
 
 QPushButton *button(const QString &text, const char *name)
 {
@@ -34,29 +45,79 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     , controller(show)
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Running Order"));
-    resize(760, 620);
+    resize(840, 620);
 
     auto *column = new QVBoxLayout(this);
     column->addLayout(buildFileRow());
     column->addLayout(buildShowRow());
-
-    offsetLabel = new QLabel;
-    offsetLabel->setObjectName(QStringLiteral("showOffset"));
-    offsetLabel->setAlignment(Qt::AlignCenter);
+    column->addLayout(buildOffsetRow());
     endsLabel = new QLabel;
+    endsLabel->setObjectName(QStringLiteral("showEnds"));
     endsLabel->setAlignment(Qt::AlignCenter);
     endsLabel->setStyleSheet(QLatin1String(kSmallStyle));
-    column->addWidget(offsetLabel);
     column->addWidget(endsLabel);
 
     cues = new CueTableModel(show, this);
-    view = new QTableView;
+    buildTable();
+    column->addWidget(view, 1);
+
+    detailsLabel = new QLabel;
+    detailsLabel->setObjectName(QStringLiteral("detailsCue"));
+    // Titles come from files: shown as written, never as markup, and never
+    // widening the window.
+    detailsLabel->setTextFormat(Qt::PlainText);
+    detailsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(detailsLabel);
+    column->addLayout(buildDetailsRow());
+    column->addLayout(buildCueButtons());
+    noticeLabel = new QLabel;
+    noticeLabel->setObjectName(QStringLiteral("showNotice"));
+    noticeLabel->setStyleSheet(QLatin1String(kSmallStyle));
+    noticeLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(noticeLabel);
+
+    // Go has a key of its own: Return in the table edits, as in a
+    // spreadsheet, so that typing never starts a cue.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *go = new QShortcut(key, this);
+        go->setContext(Qt::WindowShortcut);
+        connect(go, &QShortcut::activated, this, &RunningOrderWindow::goToSelected);
+    }
+
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &index) { onRowPicked(index.isValid() ? index.row() : -1); });
+    connect(show, &ShowController::changed, this, &RunningOrderWindow::refreshShow);
+    connect(show, &ShowController::notice, this, &RunningOrderWindow::showNotice);
+    connect(show, &ShowController::currentChanged, this, [this](int row) {
+        if (row >= 0)
+            view->scrollTo(cues->index(row, 0));
+        // The picked cue has come up: the details follow the show again.
+        if (row == pickedRow)
+            pickedRow = -1;
+        refreshDetails();
+    });
+    new WindowPlace(this, placeKey());
+    refreshShow();
+}
+
+QString RunningOrderWindow::placeKey()
+{
+    return QStringLiteral("runningOrder/geometry");
+}
+
+QTableView *RunningOrderWindow::table() const
+{
+    return view;
+}
+
+void RunningOrderWindow::buildTable()
+{
+    view = new CueTableView;
     view->setModel(cues);
+    view->setItemDelegate(new CueRowDelegate(CueTableModel::CurrentRole, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Double-click and Return go to the cue; F2 or a click on the selected
-    // cell edits it.
-    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     view->setDragDropMode(QAbstractItemView::InternalMove);
     view->setDefaultDropAction(Qt::MoveAction);
     view->setDragEnabled(true);
@@ -66,34 +127,12 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     view->horizontalHeader()->setSectionResizeMode(CueTableModel::Title, QHeaderView::Stretch);
     // Fixed widths: measuring a thousand rows on every change would cost more
     // than the table is worth.
-    const std::pair<int, int> widths[] = {{CueTableModel::Number, 44},
-                                          {CueTableModel::Length, 124},
-                                          {CueTableModel::PlannedStart, 84},
-                                          {CueTableModel::ActualStart, 84},
-                                          {CueTableModel::OverUnder, 96}};
+    const std::pair<int, int> widths[] = {
+        {CueTableModel::Number, 48},       {CueTableModel::Length, 124},
+        {CueTableModel::PlannedStart, 84}, {CueTableModel::ExpectedStart, 84},
+        {CueTableModel::ActualStart, 84},  {CueTableModel::OverUnder, 96}};
     for (const auto &[column, width] : widths)
         view->setColumnWidth(column, width);
-    column->addWidget(view, 1);
-
-    column->addLayout(buildDetailsRow());
-    column->addLayout(buildCueButtons());
-    noticeLabel = new QLabel;
-    noticeLabel->setObjectName(QStringLiteral("showNotice"));
-    noticeLabel->setStyleSheet(QLatin1String(kSmallStyle));
-    noticeLabel->setTextFormat(Qt::PlainText);
-    column->addWidget(noticeLabel);
-
-    connect(view, &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { this->controller->go(index.row()); });
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &RunningOrderWindow::refreshDetails);
-    connect(show, &ShowController::changed, this, &RunningOrderWindow::refreshShow);
-    connect(show, &ShowController::notice, this, &RunningOrderWindow::showNotice);
-    connect(show, &ShowController::currentChanged, this, [this](int row) {
-        if (row >= 0)
-            view->scrollTo(cues->index(row, 0));
-    });
-    refreshShow();
 }
 
 QLayout *RunningOrderWindow::buildFileRow()
@@ -120,8 +159,8 @@ QLayout *RunningOrderWindow::buildShowRow()
     titleEdit->setPlaceholderText(tr("Show title"));
     titleEdit->setMaxLength(200);
     plannedCheck = new QCheckBox(tr("Planned start"));
-    plannedEdit = new QTimeEdit;
-    plannedEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    plannedEdit = new PlannedStartEdit;
+    plannedEdit->setObjectName(QStringLiteral("plannedStart"));
     auto *row = new QHBoxLayout;
     row->addWidget(titleEdit, 1);
     row->addWidget(plannedCheck);
@@ -133,8 +172,40 @@ QLayout *RunningOrderWindow::buildShowRow()
         controller->setPlannedStart(plannedCheck->isChecked() ? std::optional(plannedEdit->time())
                                                               : std::nullopt);
     };
-    connect(plannedCheck, &QCheckBox::toggled, this, writePlan);
+    connect(plannedCheck, &QCheckBox::toggled, this, [this, writePlan](bool on) {
+        writePlan();
+        // Ticked to type the time: the field takes the keys at once.
+        if (on) {
+            plannedEdit->setFocus(Qt::OtherFocusReason);
+            plannedEdit->setSelectedSection(QDateTimeEdit::HourSection);
+        }
+    });
     connect(plannedEdit, &QTimeEdit::editingFinished, this, writePlan);
+    return row;
+}
+
+// The offset in the middle, the BLACKOUT mark at the right; a blank of the
+// mark's width at the left keeps the offset centred whether it shows or not.
+QLayout *RunningOrderWindow::buildOffsetRow()
+{
+    offsetLabel = new QLabel;
+    offsetLabel->setObjectName(QStringLiteral("showOffset"));
+    offsetLabel->setAlignment(Qt::AlignCenter);
+    blackoutMark = button(tr("BLACKOUT"), "orderBlackoutMark");
+    blackoutMark->setStyleSheet(QLatin1String(kBlackoutStyle));
+    blackoutMark->setToolTip(tr("The stage is black. Click to lift the blackout."));
+    blackoutMark->setFocusPolicy(Qt::NoFocus);
+    QSizePolicy keep = blackoutMark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    blackoutMark->setSizePolicy(keep);
+    blackoutMark->hide();
+    auto *blank = new QWidget;
+    blank->setFixedWidth(blackoutMark->sizeHint().width());
+    auto *row = new QHBoxLayout;
+    row->addWidget(blank);
+    row->addWidget(offsetLabel, 1);
+    row->addWidget(blackoutMark);
+    connect(blackoutMark, &QPushButton::clicked, this, &RunningOrderWindow::liftBlackoutRequested);
     return row;
 }
 
@@ -150,11 +221,10 @@ QLayout *RunningOrderWindow::buildDetailsRow()
     onEndBox = new QComboBox;
     onEndBox->addItems({tr("At the end: stop"), tr("At the end: start the next")});
     auto *row = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(speakerEdit), static_cast<QWidget *>(notesEdit),
-                       static_cast<QWidget *>(messageEdit)}) {
-        row->addWidget(w);
-        connect(static_cast<QLineEdit *>(w), &QLineEdit::editingFinished, this,
-                &RunningOrderWindow::writeDetails);
+    for (QLineEdit *edit : {speakerEdit, notesEdit, messageEdit}) {
+        row->addWidget(edit);
+        connect(edit, &QLineEdit::editingFinished, this, &RunningOrderWindow::writeDetails);
+        edit->installEventFilter(this);
     }
     row->addWidget(onEndBox);
     connect(onEndBox, &QComboBox::activated, this, &RunningOrderWindow::writeDetails);
@@ -167,6 +237,7 @@ QLayout *RunningOrderWindow::buildCueButtons()
     QPushButton *remove = button(tr("Remove"), "removeCueBtn");
     QPushButton *previous = button(QStringLiteral("\u25C0 ") + tr("Previous"), "previousCueBtn");
     QPushButton *go = button(tr("Go"), "goCueBtn");
+    go->setToolTip(tr("Go to the selected cue (Ctrl+Return)"));
     QPushButton *next = button(tr("Next") + QStringLiteral(" \u25B6"), "nextCueBtn");
     auto *row = new QHBoxLayout;
     row->addWidget(add);
@@ -179,10 +250,7 @@ QLayout *RunningOrderWindow::buildCueButtons()
     connect(remove, &QPushButton::clicked, this, &RunningOrderWindow::removeCue);
     connect(previous, &QPushButton::clicked, controller, &ShowController::previous);
     connect(next, &QPushButton::clicked, controller, &ShowController::next);
-    connect(go, &QPushButton::clicked, this, [this] {
-        if (selectedRow() >= 0)
-            controller->go(selectedRow());
-    });
+    connect(go, &QPushButton::clicked, this, &RunningOrderWindow::goToSelected);
     return row;
 }
 
@@ -190,6 +258,12 @@ int RunningOrderWindow::selectedRow() const
 {
     const QModelIndex index = view->currentIndex();
     return index.isValid() ? index.row() : -1;
+}
+
+void RunningOrderWindow::goToSelected()
+{
+    if (selectedRow() >= 0)
+        controller->go(selectedRow());
 }
 
 void RunningOrderWindow::addCue()
@@ -212,14 +286,60 @@ void RunningOrderWindow::removeCue()
         controller->removeCue(row);
 }
 
+// Picking a row in the table picks its cue for the details; picking the
+// current cue's row follows the show again.
+void RunningOrderWindow::onRowPicked(int row)
+{
+    pickedRow = row == controller->order().current ? -1 : row;
+    refreshDetails();
+}
+
+// Done with a field: the details may go to the cue they follow now.
+bool RunningOrderWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut &&
+        (watched == speakerEdit || watched == notesEdit || watched == messageEdit)) {
+        refreshDetails();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool RunningOrderWindow::editingDetails() const
+{
+    return speakerEdit->hasFocus() || notesEdit->hasFocus() || messageEdit->hasFocus();
+}
+
+int RunningOrderWindow::wantedDetailsRow() const
+{
+    const RunningOrder &order = controller->order();
+    // Never another cue under the operator's hands: what is being typed
+    // stays with the cue it was typed for.
+    if (editingDetails() && order.isValidIndex(shownRow))
+        return shownRow;
+    if (order.isValidIndex(pickedRow))
+        return pickedRow;
+    return order.current;
+}
+
 void RunningOrderWindow::refreshDetails()
 {
-    const int row = selectedRow();
-    const bool valid = controller->order().isValidIndex(row);
+    const RunningOrder &order = controller->order();
+    shownRow = wantedDetailsRow();
+    const bool valid = order.isValidIndex(shownRow);
     for (QWidget *w : {static_cast<QWidget *>(speakerEdit), static_cast<QWidget *>(notesEdit),
                        static_cast<QWidget *>(messageEdit), static_cast<QWidget *>(onEndBox)})
         w->setEnabled(valid);
-    const Cue cue = valid ? controller->order().cues.at(row) : Cue();
+    const Cue cue = valid ? order.cues.at(shownRow) : Cue();
+    const bool current = shownRow == order.current;
+    QString about;
+    if (valid) {
+        about = tr("Cue %1 \u00B7 %2").arg(QString::number(shownRow + 1), cue.title) +
+                (current ? tr(" \u2014 the current cue") : tr(" \u2014 not the current cue"));
+    }
+    detailsLabel->setText(about);
+    detailsLabel->setStyleSheet(QLatin1String(current ? kFollowingStyle : kPickedStyle));
+    if (editingDetails())
+        return;
     speakerEdit->setText(cue.speaker);
     notesEdit->setText(cue.notes);
     messageEdit->setText(cue.message);
@@ -228,7 +348,7 @@ void RunningOrderWindow::refreshDetails()
 
 void RunningOrderWindow::writeDetails()
 {
-    const int row = selectedRow();
+    const int row = shownRow;
     if (!controller->order().isValidIndex(row))
         return;
     Cue cue = controller->order().cues.at(row);
@@ -238,6 +358,8 @@ void RunningOrderWindow::writeDetails()
     cue.onEnd = onEndBox->currentIndex() == 1 ? Cue::OnEnd::Next : Cue::OnEnd::Stop;
     if (!cue.samePlan(controller->order().cues.at(row)))
         controller->setCue(row, cue);
+    else
+        refreshDetails();
 }
 
 void RunningOrderWindow::refreshShow()
@@ -259,6 +381,11 @@ void RunningOrderWindow::refreshShow()
 QString RunningOrderWindow::offsetText() const
 {
     return offsetLabel->text();
+}
+
+void RunningOrderWindow::setBlackout(bool on)
+{
+    blackoutMark->setVisible(on);
 }
 
 void RunningOrderWindow::refreshTime()

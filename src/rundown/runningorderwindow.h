@@ -3,19 +3,22 @@
 #include <QWidget>
 
 class CueTableModel;
+class CueTableView;
+class PlannedStartEdit;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QTimeEdit;
 class ShowController;
 
-// "Tessarin — Running Order": the cues in a table (edit in place, drag to
-// reorder, double-click or Return to go), Next and Previous, the show's
-// ahead/behind in large type, and the file commands, which it asks of its
-// owner (ShowDesk) through signals.
+// "Tessarin — Running Order": the cues in a table (typed into as a
+// spreadsheet, dragged to reorder, the current cue marked above the
+// selection), Go (Ctrl+Return), Next and Previous, the show's ahead/behind
+// in large type, the details of the current cue or of the one the operator
+// picked, and the file commands, which it asks of its owner (ShowDesk)
+// through signals. It keeps its place and size in the store.
 class RunningOrderWindow final : public QWidget
 {
     Q_OBJECT
@@ -24,12 +27,19 @@ public:
     explicit RunningOrderWindow(ShowController *show, QWidget *parent = nullptr);
 
     CueTableModel *model() const { return cues; }
-    QTableView *table() const { return view; }
+    QTableView *table() const;
     QString offsetText() const;
+    // The cue the detail fields show and edit: the current one unless the
+    // operator picked another.
+    int detailsRow() const { return shownRow; }
 
     // The parts that move with the clock: the offset and the current row.
     void refreshTime();
     void showNotice(const QString &text);
+    // The stage is black: a mark beside the offset says so.
+    void setBlackout(bool on);
+
+    static QString placeKey();
 
 signals:
     void openRequested();
@@ -37,30 +47,47 @@ signals:
     void saveAsRequested();
     void importRequested();
     void closeRequested();
+    // The BLACKOUT mark was clicked.
+    void liftBlackoutRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLayout *buildFileRow();
     QLayout *buildShowRow();
+    QLayout *buildOffsetRow();
     QLayout *buildDetailsRow();
     QLayout *buildCueButtons();
+    void buildTable();
     void refreshShow();
     void refreshDetails();
     void writeDetails();
     int selectedRow() const;
+    int wantedDetailsRow() const;
+    bool editingDetails() const;
+    void onRowPicked(int row);
+    void goToSelected();
     void addCue();
     void removeCue();
 
     ShowController *controller;
     CueTableModel *cues = nullptr;
-    QTableView *view = nullptr;
+    CueTableView *view = nullptr;
     QLineEdit *titleEdit = nullptr;
     QCheckBox *plannedCheck = nullptr;
-    QTimeEdit *plannedEdit = nullptr;
+    PlannedStartEdit *plannedEdit = nullptr;
     QLabel *offsetLabel = nullptr;
+    QPushButton *blackoutMark = nullptr;
     QLabel *endsLabel = nullptr;
     QLabel *noticeLabel = nullptr;
+    QLabel *detailsLabel = nullptr;
     QLineEdit *speakerEdit = nullptr;
     QLineEdit *notesEdit = nullptr;
     QLineEdit *messageEdit = nullptr;
     QComboBox *onEndBox = nullptr;
+    // The row the operator picked for the details (-1: follow the current
+    // cue), and the row the fields hold now.
+    int pickedRow = -1;
+    int shownRow = -1;
 };

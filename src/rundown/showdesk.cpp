@@ -48,6 +48,7 @@ QString badRowLines(const CsvImport::Result &result)
 ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
     : QObject(window)
     , window(window)
+    , live(live)
     , show(live->rundown())
 {
     connect(show, &ShowController::loadedChanged, this, &ShowDesk::onLoadedChanged);
@@ -56,6 +57,11 @@ ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
             cueStrip->showNotice(text);
     });
     connect(live->engine(), &TimerEngine::tick, this, &ShowDesk::onTick);
+    // A black stage shows at every place the operator looks.
+    connect(live, &LiveShow::changed, this, [this](LiveShow::Changes what) {
+        if (what & LiveShow::Blackout)
+            showBlackout();
+    });
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -97,6 +103,9 @@ void ShowDesk::askAndClose()
 
 ShowDesk::~ShowDesk()
 {
+    // Closed first, so that it keeps the place it had.
+    if (orderView)
+        orderView->close();
     delete orderView;
 }
 
@@ -114,6 +123,9 @@ RunningOrderWindow *ShowDesk::orderWindow()
         connect(orderView, &RunningOrderWindow::saveAsRequested, this, &ShowDesk::chooseAndSaveAs);
         connect(orderView, &RunningOrderWindow::importRequested, this, &ShowDesk::chooseAndImport);
         connect(orderView, &RunningOrderWindow::closeRequested, this, &ShowDesk::askAndClose);
+        connect(orderView, &RunningOrderWindow::liftBlackoutRequested, live,
+                [this] { live->setBlackout(false); });
+        orderView->setBlackout(live->isBlackout());
     }
     return orderView;
 }
@@ -141,7 +153,16 @@ void ShowDesk::onLoadedChanged(bool loaded)
     if (!column)
         return;
     cueStrip = new CueStrip(show);
+    cueStrip->setBlackout(live->isBlackout());
     column->insertWidget(1, cueStrip);
+}
+
+void ShowDesk::showBlackout()
+{
+    if (cueStrip)
+        cueStrip->setBlackout(live->isBlackout());
+    if (orderView)
+        orderView->setBlackout(live->isBlackout());
 }
 
 void ShowDesk::onTick()
