@@ -1,5 +1,6 @@
 #include "runningorderwindow.h"
 
+#include "cuedetailspanel.h"
 #include "cuerowdelegate.h"
 #include "cuetablemodel.h"
 #include "cuetableview.h"
@@ -9,8 +10,6 @@
 #include "windowplace.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,8 +27,6 @@ const char kBlackoutStyle[] =
     " border-radius:4px; font-size:13px; font-weight:bold; letter-spacing:1px;"
     " padding:2px 10px; min-height:24px; }"
     "QPushButton:hover { border-color:#ffffff; }";
-const char kFollowingStyle[] = "color:#aaa; font-size:12px;";
-const char kPickedStyle[] = "color:#fbbf24; font-size:12px; font-weight:bold;";
 
 QPushButton *button(const QString &text, const char *name)
 {
@@ -61,14 +58,8 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     buildTable();
     column->addWidget(view, 1);
 
-    detailsLabel = new QLabel;
-    detailsLabel->setObjectName(QStringLiteral("detailsCue"));
-    // Titles come from files: shown as written, never as markup, and never
-    // widening the window.
-    detailsLabel->setTextFormat(Qt::PlainText);
-    detailsLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    column->addWidget(detailsLabel);
-    column->addLayout(buildDetailsRow());
+    details = new CueDetailsPanel(show);
+    column->addWidget(details);
     column->addLayout(buildCueButtons());
     noticeLabel = new QLabel;
     noticeLabel->setObjectName(QStringLiteral("showNotice"));
@@ -85,17 +76,15 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
         connect(go, &QShortcut::activated, this, &RunningOrderWindow::goToSelected);
     }
 
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &index) { onRowPicked(index.isValid() ? index.row() : -1); });
+    // Picking a row in the table picks its cue for the details.
+    connect(
+        view->selectionModel(), &QItemSelectionModel::currentRowChanged, details,
+        [this](const QModelIndex &index) { details->pick(index.isValid() ? index.row() : -1); });
     connect(show, &ShowController::changed, this, &RunningOrderWindow::refreshShow);
     connect(show, &ShowController::notice, this, &RunningOrderWindow::showNotice);
     connect(show, &ShowController::currentChanged, this, [this](int row) {
         if (row >= 0)
             view->scrollTo(cues->index(row, 0));
-        // The picked cue has come up: the details follow the show again.
-        if (row == pickedRow)
-            pickedRow = -1;
-        refreshDetails();
     });
     new WindowPlace(this, placeKey());
     refreshShow();
@@ -109,6 +98,11 @@ QString RunningOrderWindow::placeKey()
 QTableView *RunningOrderWindow::table() const
 {
     return view;
+}
+
+int RunningOrderWindow::detailsRow() const
+{
+    return details->shownRow();
 }
 
 void RunningOrderWindow::buildTable()
@@ -209,28 +203,6 @@ QLayout *RunningOrderWindow::buildOffsetRow()
     return row;
 }
 
-QLayout *RunningOrderWindow::buildDetailsRow()
-{
-    speakerEdit = new QLineEdit;
-    speakerEdit->setPlaceholderText(tr("Speaker"));
-    notesEdit = new QLineEdit;
-    notesEdit->setPlaceholderText(tr("Notes for the crew"));
-    messageEdit = new QLineEdit;
-    messageEdit->setPlaceholderText(tr("Message when it starts"));
-    messageEdit->setMaxLength(500);
-    onEndBox = new QComboBox;
-    onEndBox->addItems({tr("At the end: stop"), tr("At the end: start the next")});
-    auto *row = new QHBoxLayout;
-    for (QLineEdit *edit : {speakerEdit, notesEdit, messageEdit}) {
-        row->addWidget(edit);
-        connect(edit, &QLineEdit::editingFinished, this, &RunningOrderWindow::writeDetails);
-        edit->installEventFilter(this);
-    }
-    row->addWidget(onEndBox);
-    connect(onEndBox, &QComboBox::activated, this, &RunningOrderWindow::writeDetails);
-    return row;
-}
-
 QLayout *RunningOrderWindow::buildCueButtons()
 {
     QPushButton *add = button(tr("Add"), "addCueBtn");
@@ -286,82 +258,6 @@ void RunningOrderWindow::removeCue()
         controller->removeCue(row);
 }
 
-// Picking a row in the table picks its cue for the details; picking the
-// current cue's row follows the show again.
-void RunningOrderWindow::onRowPicked(int row)
-{
-    pickedRow = row == controller->order().current ? -1 : row;
-    refreshDetails();
-}
-
-// Done with a field: the details may go to the cue they follow now.
-bool RunningOrderWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut &&
-        (watched == speakerEdit || watched == notesEdit || watched == messageEdit)) {
-        refreshDetails();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool RunningOrderWindow::editingDetails() const
-{
-    return speakerEdit->hasFocus() || notesEdit->hasFocus() || messageEdit->hasFocus();
-}
-
-int RunningOrderWindow::wantedDetailsRow() const
-{
-    const RunningOrder &order = controller->order();
-    // Never another cue under the operator's hands: what is being typed
-    // stays with the cue it was typed for.
-    if (editingDetails() && order.isValidIndex(shownRow))
-        return shownRow;
-    if (order.isValidIndex(pickedRow))
-        return pickedRow;
-    return order.current;
-}
-
-void RunningOrderWindow::refreshDetails()
-{
-    const RunningOrder &order = controller->order();
-    shownRow = wantedDetailsRow();
-    const bool valid = order.isValidIndex(shownRow);
-    for (QWidget *w : {static_cast<QWidget *>(speakerEdit), static_cast<QWidget *>(notesEdit),
-                       static_cast<QWidget *>(messageEdit), static_cast<QWidget *>(onEndBox)})
-        w->setEnabled(valid);
-    const Cue cue = valid ? order.cues.at(shownRow) : Cue();
-    const bool current = shownRow == order.current;
-    QString about;
-    if (valid) {
-        about = tr("Cue %1 \u00B7 %2").arg(QString::number(shownRow + 1), cue.title) +
-                (current ? tr(" \u2014 the current cue") : tr(" \u2014 not the current cue"));
-    }
-    detailsLabel->setText(about);
-    detailsLabel->setStyleSheet(QLatin1String(current ? kFollowingStyle : kPickedStyle));
-    if (editingDetails())
-        return;
-    speakerEdit->setText(cue.speaker);
-    notesEdit->setText(cue.notes);
-    messageEdit->setText(cue.message);
-    onEndBox->setCurrentIndex(cue.onEnd == Cue::OnEnd::Next ? 1 : 0);
-}
-
-void RunningOrderWindow::writeDetails()
-{
-    const int row = shownRow;
-    if (!controller->order().isValidIndex(row))
-        return;
-    Cue cue = controller->order().cues.at(row);
-    cue.speaker = speakerEdit->text().left(Cue::kMaxTitleLength);
-    cue.notes = notesEdit->text().left(2000);
-    cue.message = messageEdit->text().trimmed();
-    cue.onEnd = onEndBox->currentIndex() == 1 ? Cue::OnEnd::Next : Cue::OnEnd::Stop;
-    if (!cue.samePlan(controller->order().cues.at(row)))
-        controller->setCue(row, cue);
-    else
-        refreshDetails();
-}
-
 void RunningOrderWindow::refreshShow()
 {
     const RunningOrder &order = controller->order();
@@ -374,7 +270,6 @@ void RunningOrderWindow::refreshShow()
     if (!plannedEdit->hasFocus() && order.plannedStart)
         plannedEdit->setTime(*order.plannedStart);
     plannedEdit->setEnabled(order.plannedStart.has_value());
-    refreshDetails();
     refreshTime();
 }
 

@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
+class CueDetailsPanel;
 class CueTableModel;
 class CueTableView;
 class PlannedStartEdit;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,7 +31,7 @@ public:
     QString offsetText() const;
     // The cue the detail fields show and edit: the current one unless the
     // operator picked another.
-    int detailsRow() const { return shownRow; }
+    int detailsRow() const;
 
     // The parts that move with the clock: the offset and the current row.
     void refreshTime();
@@ -50,23 +50,14 @@ signals:
     // The BLACKOUT mark was clicked.
     void liftBlackoutRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QLayout *buildFileRow();
     QLayout *buildShowRow();
     QLayout *buildOffsetRow();
-    QLayout *buildDetailsRow();
     QLayout *buildCueButtons();
     void buildTable();
     void refreshShow();
-    void refreshDetails();
-    void writeDetails();
     int selectedRow() const;
-    int wantedDetailsRow() const;
-    bool editingDetails() const;
-    void onRowPicked(int row);
     void goToSelected();
     void addCue();
     void removeCue();
@@ -81,13 +72,5 @@ private:
     QPushButton *blackoutMark = nullptr;
     QLabel *endsLabel = nullptr;
     QLabel *noticeLabel = nullptr;
-    QLabel *detailsLabel = nullptr;
-    QLineEdit *speakerEdit = nullptr;
-    QLineEdit *notesEdit = nullptr;
-    QLineEdit *messageEdit = nullptr;
-    QComboBox *onEndBox = nullptr;
-    // The row the operator picked for the details (-1: follow the current
-    // cue), and the row the fields hold now.
-    int pickedRow = -1;
-    int shownRow = -1;
+    CueDetailsPanel *details = nullptr;
 };
