@@ -801,8 +801,15 @@ void TestRunningOrderWindow::stripCutsTitlesInTheMiddle()
         QVERIFY2(titles.at(i).startsWith(ends.at(0)) && titles.at(i).endsWith(ends.at(1)),
                  qPrintable(cut));
     }
-    QVERIFY(strip->fontMetrics().horizontalAdvance(shown) <=
-            strip->findChild<QLabel *>(QStringLiteral("cueStripText"))->width());
+    auto *line = strip->findChild<QLabel *>(QStringLiteral("cueStripText"));
+    QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->width());
+    // The BLACKOUT mark takes room from the line, which is cut again.
+    const int wide = line->width();
+    f.control->setBlackout(true);
+    QTRY_VERIFY(line->width() < wide);
+    QVERIFY(line->fontMetrics().horizontalAdvance(strip->shownCuesText()) <= line->width());
+    QVERIFY2(strip->shownCuesText().endsWith(QStringLiteral("wo")),
+             qPrintable(strip->shownCuesText()));
     QVERIFY(strip->toolTip().contains(order.cues[0].title));
     QVERIFY(strip->toolTip().contains(order.cues[1].title));
 }

@@ -4,6 +4,7 @@
 #include "showcontroller.h"
 #include "showtime.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,8 @@ const char kStripStyle[] = "QFrame#cueStrip { background-color:#202a24; border:n
                            "QLabel { color:#e8e8e8; font-size:13px; background:transparent; }"
                            "QLabel#cueStripOffset { font-weight:bold; }"
                            "QLabel#cueStripBlackout { background:#000000; color:#ffffff;"
-                           " border:1px solid #f87171; border-radius:3px; font-size:11px;"
-                           " font-weight:bold; padding:0 6px; }"
+                           " border:1px solid #f87171; border-radius:3px; font-size:10px;"
+                           " font-weight:bold; padding:0 3px; }"
                            "QPushButton { padding:0; min-height:22px; min-width:30px; }";
 
 const QString kDot = QStringLiteral(" \u00B7 ");
@@ -55,6 +56,7 @@ CueStrip::CueStrip(ShowController *show, QWidget *parent)
     cuesLabel = plainLabel("cueStripText");
     // However long the titles, the strip never widens the window.
     cuesLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cuesLabel->installEventFilter(this);
     offsetLabel = plainLabel("cueStripOffset");
     blackoutLabel = plainLabel("cueStripBlackout");
     blackoutLabel->setText(QStringLiteral("BLACKOUT"));
@@ -144,10 +146,11 @@ void CueStrip::refresh()
     fitCues();
 }
 
-void CueStrip::resizeEvent(QResizeEvent *event)
+bool CueStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    QFrame::resizeEvent(event);
-    fitCues();
+    if (watched == cuesLabel && event->type() == QEvent::Resize)
+        fitCues();
+    return QFrame::eventFilter(watched, event);
 }
 
 void CueStrip::setBlackout(bool on)

@@ -34,7 +34,9 @@ public:
     QString shownCuesText() const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // The line is fitted again whenever its label's width changes: the
+    // strip's own size, or the BLACKOUT mark coming or going beside it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitCues();
