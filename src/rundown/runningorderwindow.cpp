@@ -86,13 +86,28 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
         if (row >= 0)
             view->scrollTo(cues->index(row, 0));
     });
-    new WindowPlace(this, placeKey());
+    place = new WindowPlace(this, placeKey());
     refreshShow();
+}
+
+// QWidget's destructor closes the window, which moves the focus out of a
+// field and finishes its edit: with the window (and, at the end, the
+// control window) half gone, no edit may reach the show any more.
+RunningOrderWindow::~RunningOrderWindow()
+{
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->blockSignals(true);
 }
 
 QString RunningOrderWindow::placeKey()
 {
     return QStringLiteral("runningOrder/geometry");
+}
+
+void RunningOrderWindow::keepPlace()
+{
+    place->save();
 }
 
 QTableView *RunningOrderWindow::table() const

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class ShowController;
+class WindowPlace;
 
 // "Tessarin — Running Order": the cues in a table (typed into as a
 // spreadsheet, dragged to reorder, the current cue marked above the
@@ -25,6 +26,7 @@ class RunningOrderWindow final : public QWidget
 
 public:
     explicit RunningOrderWindow(ShowController *show, QWidget *parent = nullptr);
+    ~RunningOrderWindow() override;
 
     CueTableModel *model() const { return cues; }
     QTableView *table() const;
@@ -40,6 +42,9 @@ public:
     void setBlackout(bool on);
 
     static QString placeKey();
+    // Writes the window's place and size to the store now (it does so by
+    // itself as it moves, changes size and hides).
+    void keepPlace();
 
 signals:
     void openRequested();
@@ -73,4 +78,5 @@ private:
     QLabel *endsLabel = nullptr;
     QLabel *noticeLabel = nullptr;
     CueDetailsPanel *details = nullptr;
+    WindowPlace *place = nullptr;
 };

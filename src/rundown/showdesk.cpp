@@ -103,9 +103,11 @@ void ShowDesk::askAndClose()
 
 ShowDesk::~ShowDesk()
 {
-    // Closed first, so that it keeps the place it had.
-    if (orderView)
-        orderView->close();
+    // Open to the end: it keeps the place it had. Never closed here, which
+    // would move the focus and run its fields' edits with the control
+    // window half gone.
+    if (orderView && orderView->isVisible())
+        orderView->keepPlace();
     delete orderView;
 }
 
