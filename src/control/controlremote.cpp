@@ -248,6 +248,7 @@ void ControlRemote::fillShowState(RemoteState *s) const
     s->show.expectedEnd =
         forecast.plannedEnd ? ShowTime::clockText(forecast.expectedEnd) : QString();
     s->show.revision = show.revision();
+    s->show.planRevision = show.planRevision();
     s->cue.index = order.current;
     s->cue.count = order.count();
     if (const Cue *cue = order.currentCue()) {
@@ -274,6 +275,7 @@ RemoteShow ControlRemote::show() const
         order.plannedStart ? order.plannedStart->toString(QStringLiteral("HH:mm:ss")) : QString();
     out.current = order.current;
     out.revision = show.revision();
+    out.planRevision = show.planRevision();
     out.cues.reserve(order.count());
     for (int i = 0; i < order.count(); ++i) {
         const Cue &cue = order.cues.at(i);

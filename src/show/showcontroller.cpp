@@ -46,10 +46,16 @@ void ShowController::noteChange()
     emit changed();
 }
 
+void ShowController::notePlanChange()
+{
+    ++planChanges;
+    noteChange();
+}
+
 void ShowController::noteEdit()
 {
     modified = true;
-    noteChange();
+    notePlanChange();
 }
 
 void ShowController::load(const RunningOrder &order, const QString &file)
@@ -64,7 +70,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
     loaded = true;
     if (!wasLoaded)
         emit loadedChanged(true);
-    noteChange();
+    notePlanChange();
     emit currentChanged(show.current);
 }
 
@@ -77,7 +83,7 @@ void ShowController::unload()
     loaded = false;
     modified = false;
     emit loadedChanged(false);
-    noteChange();
+    notePlanChange();
     emit currentChanged(-1);
 }
 
