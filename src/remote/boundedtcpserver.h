@@ -10,7 +10,9 @@ class QTcpSocket;
 // request framing, at most kMaxRequestBytes per request (more is answered
 // 413 and closed), a whole request within kRequestDeadlineMs of its first
 // byte (or 408 and closed), at most kIdleMs quiet between requests.
-// A connection upgraded to a WebSocket leaves these limits.
+// A connection upgraded to a WebSocket leaves these limits. Every
+// connection, upgraded or not, also has a SendGuard: answers left unread
+// are bounded.
 class BoundedTcpServer final : public QTcpServer
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
 
     void setIdleTimeout(int ms) { idleMs = ms; }
     void setRequestDeadline(int ms) { deadlineMs = ms; }
+    // For the connections open now and those to come.
+    void setStallTimeout(int ms);
 
     // Hands a connection over to a WebSocket, which owns it from now on and
     // has limits of its own.
@@ -39,4 +43,5 @@ protected:
 private:
     int idleMs = kIdleMs;
     int deadlineMs = kRequestDeadlineMs;
+    int stallMs;
 };

@@ -2,6 +2,7 @@
 
 #include "accessguard.h"
 #include "remoteactions.h"
+#include "sendguard.h"
 
 #include <QAbstractHttpServer>
 #include <QAbstractSocket>
@@ -36,10 +37,12 @@ class RemoteHttpServer final : public QAbstractHttpServer
 public:
     static constexpr qint64 kMaxWebSocketMessage = 64 * 1024;
     static constexpr int kMaxWebSockets = 256;
-    // A client whose unsent data stays above kStallBytes for kStallMs is
-    // closed: it has stopped reading.
-    static constexpr qint64 kStallBytes = 256 * 1024;
-    static constexpr int kStallMs = 10'000;
+    // A client whose unsent data (states and answers alike) stays above
+    // kStallBytes for kStallMs is closed: it has stopped reading. One whose
+    // answers would leave more than kMaxUnreadBytes unread is closed at once.
+    static constexpr qint64 kStallBytes = SendGuard::kStallBytes;
+    static constexpr int kStallMs = SendGuard::kStallMs;
+    static constexpr qint64 kMaxUnreadBytes = SendGuard::kMaxUnreadBytes;
 
     explicit RemoteHttpServer(RemoteTarget *target, QObject *parent = nullptr);
     ~RemoteHttpServer() override;
@@ -55,7 +58,8 @@ public:
     // Handshakes accepted and not yet connected; they count toward the limit.
     int handshakesInProgress();
     void setWebSocketLimit(int limit) { webSocketLimit = limit; }
-    void setStallTimeout(int ms) { stallMs = ms; }
+    // For the HTTP connections and WebSocket clients, open and to come.
+    void setStallTimeout(int ms);
 
     // Sends the current state to every WebSocket unless it is what they have.
     void broadcastState();
@@ -75,7 +79,6 @@ private:
         // the one before: a state message carries the whole state, so an
         // outdated one is replaced rather than queued behind.
         QByteArray pending;
-        qint64 stalledSinceMs = -1;
     };
 
     enum class Access { Allowed, Unauthorized, Blocked };
@@ -99,7 +102,9 @@ private:
     void sendPending(QWebSocket *socket);
     qint64 unsentBytes(QWebSocket *socket) const;
     // Closes a client that has not read for too long; true when it did.
-    bool closeIfStalled(QWebSocket *socket, Client &client);
+    bool closeIfStalled(const Client &client);
+    // An answer to one client alone, within what it may leave unread.
+    void sendAnswer(QWebSocket *socket, const QByteArray &payload);
 
     RemoteTarget *target;
     RemoteActions actions;
