@@ -5,6 +5,7 @@
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #endif
 
 SendGuard::SendGuard(QTcpSocket *socket, int stallMs)
@@ -91,5 +92,11 @@ void SendGuard::close()
 {
     stalledFor.invalidate();
     stallCheck.stop();
+#ifdef Q_OS_LINUX
+    // Reset, not ended after what is queued: the peer has not taken it,
+    // and the kernel would go on holding megabytes for it.
+    const linger drop{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+#endif
     socket->abort();
 }

@@ -12,7 +12,8 @@ class QTcpSocket;
 // connection: the peer has stopped reading. An answer that would take the
 // bytes waiting unread past kMaxUnreadBytes closes it at once instead of
 // joining them; one answer of any size still goes out where nothing waits.
-// It lives as a child of its socket and goes with it.
+// A connection closed for either is reset: what the peer had not taken is
+// dropped. It lives as a child of its socket and goes with it.
 class SendGuard final : public QObject
 {
     Q_OBJECT
