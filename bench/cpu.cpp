@@ -18,6 +18,7 @@
 #include "appsettings.h"
 #include "benchsupport.h"
 #include "controlwindow.h"
+#include "liveshow.h"
 #include "outputplacement.h"
 #include "outputwindow.h"
 #include "showcontroller.h"
@@ -116,12 +117,13 @@ int runProgram(QApplication &app, int seconds, const QString &state)
 {
     AppSettings settings;
     settings.load();
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    ControlWindow control(&settings, &live, &output);
+    WindowStartup::run(settings, live, output, control);
     fillStage(output);
     if (state == QLatin1String("timer"))
         QMetaObject::invokeMethod(&control, "onViewChanged", Q_ARG(int, OutputWindow::Timer));

@@ -12,6 +12,7 @@
 #include "benchsupport.h"
 #include "controlwindow.h"
 #include "cpuload.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "timerengine.h"
 #include "windowstartup.h"
@@ -161,7 +162,8 @@ int main(int argc, char **argv)
 
     AppSettings settings;
     settings.load();
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     TickLog engineLog;
     bool recording = false;
     // Connected before the windows, so the time taken is that of the expiry,
@@ -179,8 +181,8 @@ int main(int argc, char **argv)
     std::unique_ptr<ControlWindow> control;
     if (!bare) {
         output = std::make_unique<OutputWindow>(&settings);
-        control = std::make_unique<ControlWindow>(&settings, &engine, output.get());
-        WindowStartup::run(settings, engine, *output, *control);
+        control = std::make_unique<ControlWindow>(&settings, &live, output.get());
+        WindowStartup::run(settings, live, *output, *control);
     }
 
     QThread floorThread;

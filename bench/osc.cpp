@@ -16,8 +16,9 @@
 
 #include "appsettings.h"
 #include "benchsupport.h"
-#include "controlremote.h"
 #include "controlwindow.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "oscendpoint.h"
 #include "outputwindow.h"
 #include "timerengine.h"
@@ -114,10 +115,11 @@ private:
 struct Show
 {
     AppSettings settings;
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     std::unique_ptr<OutputWindow> output;
     std::unique_ptr<ControlWindow> control;
-    std::unique_ptr<ControlRemote> remote;
+    std::unique_ptr<LiveRemote> remote;
     std::unique_ptr<OscEndpoint> osc;
 
     Show()
@@ -125,9 +127,9 @@ struct Show
         settings.load();
         engine.setDuration(settings.defaultDuration);
         output = std::make_unique<OutputWindow>(&settings);
-        control = std::make_unique<ControlWindow>(&settings, &engine, output.get());
-        WindowStartup::run(settings, engine, *output, *control);
-        remote = std::make_unique<ControlRemote>(control.get());
+        control = std::make_unique<ControlWindow>(&settings, &live, output.get());
+        WindowStartup::run(settings, live, *output, *control);
+        remote = std::make_unique<LiveRemote>(&live, &settings, control->stageFeed());
         osc = std::make_unique<OscEndpoint>(remote.get());
         osc->listen(0, {});
     }
@@ -312,7 +314,6 @@ int runCpuChild(QApplication &app, int seconds, int feedbackPort)
         QTimer::singleShot(seconds * 1000, &app, [&app, cpuStart] {
             printLine(QStringLiteral("cpu %1").arg(processCpuMs() - cpuStart));
             app.exit(0); // quit() would ask the running show's window first
-
         });
     });
     return app.exec();

@@ -14,6 +14,7 @@
 #include "appsettings.h"
 #include "benchsupport.h"
 #include "controlwindow.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "timerengine.h"
 #include "windowstartup.h"
@@ -168,11 +169,12 @@ int main(int argc, char **argv)
 
     AppSettings settings;
     settings.load();
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     engine.setDuration(settings.defaultDuration);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    ControlWindow control(&settings, &live, &output);
+    WindowStartup::run(settings, live, output, control);
     if (!QTest::qWaitForWindowExposed(&output))
         return 1;
     output.setMessage(QStringLiteral("Speaker: 5 minutes to go"));

@@ -17,8 +17,9 @@
 
 #include "appsettings.h"
 #include "benchsupport.h"
-#include "controlremote.h"
 #include "controlwindow.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
@@ -258,14 +259,15 @@ int main(int argc, char **argv)
     const int seconds = std::max(1, parser.value(QStringLiteral("seconds")).toInt());
 
     AppSettings settings;
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     engine.setDuration(3600);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
+    ControlWindow control(&settings, &live, &output);
     output.resize(1920, 1080);
     output.show();
     control.show();
-    ControlRemote target(&control);
+    LiveRemote target(&live, &settings, control.stageFeed());
     RemoteService service(&target);
     RemoteSettings remote;
     remote.enabled = true;

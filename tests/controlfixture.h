@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "controlwindow.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "timerengine.h"
 
@@ -18,10 +19,10 @@ struct ControlFixture
     {
         if (configure)
             configure(settings);
-        engine.setDuration(settings.defaultDuration);
-        engine.setOvertimeEnabled(settings.overtimeEnabled);
+        live.setDuration(settings.defaultDuration);
+        live.setOvertimeEnabled(settings.overtimeEnabled);
         output = std::make_unique<OutputWindow>(&settings);
-        control = std::make_unique<ControlWindow>(&settings, &engine, output.get());
+        control = std::make_unique<ControlWindow>(&settings, &live, output.get());
     }
 
     ~ControlFixture()
@@ -53,7 +54,8 @@ struct ControlFixture
     }
 
     AppSettings settings;
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     std::unique_ptr<OutputWindow> output;
     std::unique_ptr<ControlWindow> control;
 };

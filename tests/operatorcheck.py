@@ -11,24 +11,30 @@ the program is gone, and the wrong key. The host loads the running order
 as opening a show file does; Next, Previous and a tap on a cue change the
 program's current cue and set its timer to the cue's minute. Ready-made
 messages kept in the store show once the program that read them is back,
-and a tap on one puts its text on the stage.
+and a tap on one puts its text on the stage. A page of another site in the
+same browser, which knows the key even, can neither act nor lock the
+operator out, and the program refuses a page sent under a rebound name.
 
 Usage: operatorcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
 """
 
 import datetime
+import http.server
 import json
 import os
 import shutil
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webviewcheck import Browser, Failure, Host, TIMEOUT, check, free_port, wait_until  # noqa: E402
+from webviewcheck import (Browser, Failure, Host, REBOUND, TIMEOUT, check, fetch,  # noqa: E402
+                          free_port, wait_until)
 
 PHONE = (390, 844)
 READY = ["Five minutes left", "Wrap up, please", "<b>Mic</b> & stand"]
@@ -66,6 +72,76 @@ SHOWN = """(() => {
                    .findIndex((b) => b.getAttribute('aria-pressed') === 'true'),
   };
 })()"""
+
+
+# Another site's page in the operator's browser: bursts of wrong keys to the
+# program, enough to lock an address out, then the right key (as if it had
+# leaked) for actions over HTTP and the WebSocket; it reports to its own
+# server what it saw.
+ATTACK = """<!DOCTYPE html>
+<html><body><script>
+(async () => {
+  const program = "http://127.0.0.1:%(port)d";
+  const wrong = "0".repeat(32);
+  const fire = (path, body) => fetch(program + path, {method: "POST", mode: "no-cors", body})
+    .then(() => "answered", () => "failed");
+  for (let round = 0; round < 3; ++round) {
+    const guesses = [];
+    for (let i = 0; i < 12; ++i)
+      guesses.push(fire("/api/start?key=" + wrong));
+    await Promise.all(guesses);
+    await fire("/api/blackout?on=1&key=%(key)s");
+    await fire("/api/message?key=%(key)s", "taken over");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  const socket = await new Promise((resolve) => {
+    const ws = new WebSocket("ws://127.0.0.1:%(port)d/ws?key=%(key)s");
+    ws.onopen = () => { ws.send(JSON.stringify({action: "start"})); resolve("open"); };
+    ws.onerror = () => resolve("refused");
+    setTimeout(() => resolve("no answer"), 5000);
+  });
+  await fetch("/done?socket=" + socket);
+})();
+</script></body></html>"""
+
+
+class AttackSite:
+    """The other site's server, on 127.0.0.1, for as long as the check runs."""
+
+    def __init__(self, page):
+        self.reports = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path.startswith("/done"):
+                    site.reports.append(urllib.parse.parse_qs(self.path.split("?", 1)[-1]))
+                body = page.encode() if self.path == "/" else b""
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        self.server.timeout = 0.1
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        deadline = time.monotonic() + 4 * TIMEOUT
+        while not self.stop.is_set() and time.monotonic() < deadline:
+            self.server.handle_request()
+
+    def close(self):
+        self.stop.set()
+        self.thread.join(timeout=5)
+        self.server.server_close()
 
 
 class Run:
@@ -156,7 +232,14 @@ class Run:
 
     def open_page(self):
         self.browser.open(self.page_url(self.host.key), *PHONE)
-        return self.wait_shown("the page shows the program's time", offline=False, time="05:00")
+        now = self.wait_shown("the page shows the program's time", offline=False, time="05:00")
+        # The key has left the address bar; nothing was refused by the policy.
+        href = self.browser.eval("location.href")
+        check(href == "http://127.0.0.1:%d/operator" % self.port,
+              "the address bar holds " + href)
+        check(self.browser.eval("window.__violations") == [],
+              "the pages' policy refused: %s" % self.browser.eval("window.__violations"))
+        return now
 
     # --- Checks
 
@@ -295,6 +378,47 @@ class Run:
         self.host.run("cues", titles=[])
         self.wait_shown("the running order goes with the show", runningOrder=False)
 
+    def check_other_pages(self):
+        self.host.run("reset")
+        site = AttackSite(ATTACK % {"port": self.port, "key": self.host.key})
+        tab = None
+        try:
+            tab = self.browser.open_tab(site.url)
+            # The right key is served all the while the other page fires.
+            deadline = time.monotonic() + TIMEOUT
+            while not site.reports:
+                check(time.monotonic() < deadline, "the other page never finished")
+                status, _, _ = fetch(self.port, "/api/state", key=self.host.key)
+                check(status == 200, "the right key got %d during the attack" % status)
+                time.sleep(0.1)
+            check(site.reports[0].get("socket") == ["refused"],
+                  "the other page's WebSocket: %s" % site.reports)
+        finally:
+            if tab:
+                self.browser.close_tab(tab)
+            site.close()
+        now = self.program()
+        check(not now["running"] and not now["blackout"] and now["message"] != "taken over",
+              "the other page acted: %s" % now)
+        # Its 36 wrong keys were not counted: a wrong key is still only wrong.
+        status, _, _ = fetch(self.port, "/api/state", key="1" * 32)
+        check(status == 401, "a wrong key after the attack got %d" % status)
+        self.tap("#start")
+        self.wait_program("the operator's START works after the attack", running=True)
+        self.host.run("pause")
+
+        # A page whose name its DNS has pointed here gets nothing.
+        self.browser.open("http://%s:%d/operator?key=%s" % (REBOUND, self.port, self.host.key),
+                          *PHONE)
+        wait_until(lambda: "not known by that name" in (self.browser.eval(
+            "document.body ? document.body.innerText : ''") or ""),
+            "the rebound page is refused")
+        status, _, _ = fetch(self.port, "/api/state", key=self.host.key,
+                             host="%s:%d" % (REBOUND, self.port))
+        check(status == 421, "a rebound name got %d" % status)
+        self.host.run("set", seconds=300)
+        self.open_page()
+
     def check_reconnecting(self):
         # Kept for the next start, as OK on the Messages tab keeps them.
         self.host.run("ready", texts=READY)
@@ -346,7 +470,7 @@ class Run:
             for step in (self.check_start_and_pause, self.check_time_and_presets,
                          self.check_until, self.check_message_and_view,
                          self.check_blackout, self.check_running_order,
-                         self.check_reconnecting, self.check_ready_messages,
+                         self.check_other_pages, self.check_reconnecting, self.check_ready_messages,
                          self.check_wrong_key):
                 step()
                 print("passed:", step.__name__[len("check_"):], flush=True)

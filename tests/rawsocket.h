@@ -5,6 +5,12 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Helpers for tests that talk to the remote server over raw sockets, in the
 // server's own thread.
 
@@ -34,3 +40,123 @@ inline QByteArray readUntilClosed(QTcpSocket &socket, int ms = 5000)
     }
     return data + socket.readAll();
 }
+
+// Reads until `count` complete answers (head and Content-Length body) are in.
+inline QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
+{
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    auto complete = [&data, count] {
+        int found = 0;
+        qsizetype pos = 0;
+        while (found < count) {
+            const qsizetype end = data.indexOf("\r\n\r\n", pos);
+            if (end < 0)
+                return false;
+            const qsizetype at = data.indexOf("Content-Length: ", pos);
+            const qsizetype length =
+                at >= 0 && at < end ? data.mid(at + 16, data.indexOf("\r\n", at) - at - 16).toInt()
+                                    : 0;
+            if (data.size() < end + 4 + length)
+                return false;
+            pos = end + 4 + length;
+            ++found;
+        }
+        return true;
+    };
+    while (!complete() && timer.elapsed() < ms) {
+        QTest::qWait(5);
+        data += socket.readAll();
+    }
+    return data;
+}
+
+// A WebSocket client on a plain descriptor that reads only when told: the
+// kernel's buffers fill as they would for a tablet that went to sleep.
+class SilentClient
+{
+public:
+    // A `receiveBuffer` size fixes the kernel's buffer for the client, which
+    // otherwise grows with reading: a client that caught up once then holds
+    // megabytes more before it is behind again.
+    bool open(quint16 port, const QByteArray &key, int receiveBuffer = 0)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        const QByteArray handshake =
+            "GET /ws?key=" + key +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: "
+            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        if (::send(fd, handshake.constData(), size_t(handshake.size()), 0) != handshake.size())
+            return false;
+        // The server answers in this thread's event loop.
+        QElapsedTimer timer;
+        timer.start();
+        while (!received.contains("\r\n\r\n") && timer.elapsed() < 5000) {
+            QTest::qWait(5);
+            readAvailable();
+        }
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (!received.startsWith("HTTP/1.1 101") || end < 0)
+            return false;
+        received.remove(0, end + 4);
+        return true;
+    }
+
+    ~SilentClient()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Takes what the kernel holds; false once the server has closed.
+    bool readAvailable()
+    {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n > 0) {
+                received.append(chunk, n);
+                continue;
+            }
+            return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
+        }
+    }
+
+    // The text payloads of the complete server frames received so far.
+    QList<QByteArray> messages() const
+    {
+        QList<QByteArray> out;
+        qsizetype pos = 0;
+        while (received.size() - pos >= 2) {
+            quint64 length = quint8(received.at(pos + 1)) & 0x7f;
+            qsizetype head = 2;
+            if (length == 126) {
+                if (received.size() - pos < 4)
+                    break;
+                length =
+                    (quint64(quint8(received.at(pos + 2))) << 8) | quint8(received.at(pos + 3));
+                head = 4;
+            } else if (length == 127) {
+                break; // no state is that large
+            }
+            if (quint64(received.size() - pos - head) < length)
+                break;
+            out.append(received.mid(pos + head, qsizetype(length)));
+            pos += head + qsizetype(length);
+        }
+        return out;
+    }
+
+    int fd = -1;
+    QByteArray received;
+};

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The built program in a throw-away store: a countdown started over the
 # remote control, the program killed with SIGKILL, started again: the show
-# goes on where real time puts it. A store that is a named pipe starts the
-# program all the same.
+# goes on where real time puts it. A blackout switched on while the timer
+# stands is back after a kill too. A named pipe as the show file (on the
+# command line or remembered) or as the store starts the program all the
+# same.
 # Usage: resume.sh PATH_TO_TESSARIN
 set -euo pipefail
 
@@ -20,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 key="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 start_app() {
     XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/xdg" QT_QPA_PLATFORM=offscreen \
-        "$app" >>"$work/log" 2>&1 &
+        "$app" "$@" >>"$work/log" 2>&1 &
     pid=$!
 }
 listening() { curl -s -o /dev/null "http://127.0.0.1:$port/api/state?key=$key"; }
@@ -67,6 +69,34 @@ start_app
 wait_listening || fail "no start after a clean end"
 grep -q '"running":false' <<<"$(state)" || fail "a clean start runs a countdown"
 [ "$(seconds)" = 300 ] || fail "a clean start is not at the default duration"
+
+# A blackout switched on while the timer stands: nothing ticks, the state
+# file takes it all the same, and it is back after a kill.
+curl -s -o /dev/null -X POST "http://127.0.0.1:$port/api/blackout?on=1&key=$key"
+for _ in $(seq 1 50); do
+    grep -q '"blackout":true' "$work/config/Tessarin/Tessarin.show" && break
+    sleep 0.1
+done
+grep -q '"blackout":true' "$work/config/Tessarin/Tessarin.show" ||
+    fail "a blackout while stopped never reached the state file"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+start_app
+wait_listening || fail "the program did not come back after the blackout"
+now="$(state)"
+grep -q '"blackout":true' <<<"$now" || fail "the blackout was lost after the kill"
+grep -q '"running":false' <<<"$now" || fail "a standing timer runs after the kill"
+[ "$(seconds)" = 300 ] || fail "the standing time moved after the kill"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A named pipe as the show file: opening it would wait for a writer, with a
+# black stage and no remote control. The program starts and listens.
+mkfifo "$work/pipe.tessarin-show"
+start_app "$work/pipe.tessarin-show"
+wait_listening || fail "a pipe on the command line blocked the start"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+printf '[runningOrder]\nlastFile=%s\n' "$work/pipe.tessarin-show" >>"$work/config/Tessarin/Tessarin.conf"
+start_app
+wait_listening || fail "a pipe as the last show file blocked the start"
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A named pipe where the store goes: the program starts with the defaults.

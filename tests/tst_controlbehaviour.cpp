@@ -203,15 +203,21 @@ void fire(QTimer *timer)
     QCoreApplication::sendEvent(timer, &event);
 }
 
-// The control window's own 500 ms timers, in the order it makes them.
-QTimer *controlTimer(const ControlFixture &f, int index)
+// The control window's own 500 ms timers: the preview's refresh and the
+// big label's blink.
+QTimer *previewRefresh(const ControlFixture &f)
 {
-    return f.control->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly).at(index);
+    return f.control->findChild<QTimer *>(QStringLiteral("previewRefresh"));
+}
+
+QTimer *blinkTimer(const ControlFixture &f)
+{
+    return f.control->findChild<QTimer *>(QStringLiteral("blinkTimer"));
 }
 
 void blinkStep(const ControlFixture &f)
 {
-    fire(controlTimer(f, 1));
+    fire(blinkTimer(f));
 }
 
 QString previewColour(const ControlFixture &f)
@@ -737,7 +743,7 @@ void TestControlBehaviour::blinkAtZero()
     f.engine.reset();
     QCOMPARE(timer->text(), QStringLiteral("00:01"));
     QCOMPARE(previewColour(f), QStringLiteral("#ff8800"));
-    QVERIFY(!controlTimer(f, 1)->isActive());
+    QVERIFY(!blinkTimer(f)->isActive());
     f.engine.addSeconds(100);
     QCOMPARE(timer->text(), QStringLiteral("01:41"));
 
@@ -1028,7 +1034,7 @@ void TestControlBehaviour::previewMirrorsOutput()
     QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(window->size(), QSize(640, 360));
 
-    fire(controlTimer(f, 0));
+    fire(previewRefresh(f));
     auto *label = window->findChild<QLabel *>();
     const QPixmap shot = label->pixmap();
     QVERIFY(!shot.isNull());
@@ -1077,7 +1083,7 @@ void TestControlBehaviour::previewShowsCurrentOutput()
     QImage before;
     for (const int seconds : {300, 42}) {
         f.output->onTimerTick(seconds);
-        fire(controlTimer(f, 0));
+        fire(previewRefresh(f));
         const QImage shown = label->pixmap().toImage();
         QCOMPARE(shown.size(), pictureSize);
         const QImage expected =
@@ -1101,7 +1107,7 @@ void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
     QVERIFY(window);
     auto *label = window->findChild<QLabel *>();
     QVERIFY(label);
-    QTimer *refresh = controlTimer(f, 0);
+    QTimer *refresh = previewRefresh(f);
     fire(refresh);
     const qint64 first = label->pixmap().cacheKey();
     fire(refresh);
@@ -1172,7 +1178,7 @@ void TestControlBehaviour::previewRedrawsOnlyWhatChanged()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto *label = window->findChild<QLabel *>();
-    QTimer *refresh = controlTimer(f, 0);
+    QTimer *refresh = previewRefresh(f);
     fire(refresh);
     QCoreApplication::processEvents();
     PaintSpy labelPaints(label);
@@ -1232,7 +1238,7 @@ void TestControlBehaviour::previewShowsChangeOutputDidNotPaint()
     ControlFixture f;
     QWidget *window = openPreview(f, QSize(1280, 720));
     QVERIFY(window);
-    QTimer *refresh = controlTimer(f, 0);
+    QTimer *refresh = previewRefresh(f);
     fire(refresh);
     const QImage before = previewImage(window);
 

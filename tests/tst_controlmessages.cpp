@@ -1,9 +1,10 @@
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "readymessages.h"
 #include "readymessagespage.h"
 #include "remoteactions.h"
 #include "showkeybindings.h"
+#include "showntext.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
@@ -32,7 +33,7 @@ void storeReady(const QStringList &texts)
 // would take it.
 enum Path { FieldPush, FieldReturn, RemoteText, RemoteIndex, OscIndex, ListMenu };
 
-void push(ControlFixture &f, ControlRemote &remote, Path path, const QString &text, int index)
+void push(ControlFixture &f, LiveRemote &remote, Path path, const QString &text, int index)
 {
     auto *edit = f.control->findChild<QLineEdit *>();
     const RemoteActions actions(&remote);
@@ -93,6 +94,7 @@ private slots:
     void readyMessagesOfferedWhileTyping();
     void flashFromRemoteFlashesStage();
     void messagesTabEditsList();
+    void messagesTabKeepsOneLine();
     void showKeysPushAndFlash_data();
     void showKeysPushAndFlash();
 };
@@ -130,7 +132,7 @@ void TestControlMessages::fieldShowsWhatIsOnStage()
     QFETCH(QString, onStage);
 
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     QVERIFY(!f.named<QLabel>("onStageMarker")->isVisibleTo(f.control.get()));
     push(f, remote, Path(path), text, index);
     QCOMPARE(f.output->message(), onStage);
@@ -143,7 +145,7 @@ void TestControlMessages::fieldShowsWhatIsOnStage()
 void TestControlMessages::draftStaysAndMarkerDims()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     auto *edit = f.control->findChild<QLineEdit *>();
     push(f, remote, RemoteText, QStringLiteral("First"), -1);
     QCOMPARE(edit->text(), QStringLiteral("First"));
@@ -155,7 +157,7 @@ void TestControlMessages::draftStaysAndMarkerDims()
     QVERIFY(!marker->isHidden());
     QVERIFY(!markerLit(f));
     // The tool tip names the message as text, never as markup.
-    QCOMPARE(marker->toolTip(), QStringLiteral("On stage: &lt;i&gt;Second&lt;/i&gt;"));
+    QCOMPARE(shownText(marker->toolTip()), QStringLiteral("On stage: <i>Second</i>"));
     edit->setText(QStringLiteral("<i>Second</i>"));
     QVERIFY(markerLit(f));
 }
@@ -171,7 +173,7 @@ void TestControlMessages::clearFromAnywhereClearsField()
 {
     QFETCH(QString, how);
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     push(f, remote, RemoteIndex, QString(), 0);
     if (how == QLatin1String("button"))
         f.button(QStringLiteral("Clear"))->click();
@@ -188,7 +190,7 @@ void TestControlMessages::emptyListKeepsRowAsItWas()
     ControlFixture f;
     QVERIFY(f.named<QToolButton>("messageListBtn")->isHidden());
     QCOMPARE(f.control->findChild<QLineEdit *>()->completer()->model()->rowCount(), 0);
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions::Result result =
         RemoteActions(&remote).run(QStringLiteral("message"), {{QStringLiteral("index"), 0}});
     QCOMPARE(result.error, QStringLiteral("there are no ready-made messages"));
@@ -212,7 +214,7 @@ void TestControlMessages::readyMessagesOfferedWhileTyping()
 void TestControlMessages::flashFromRemoteFlashesStage()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions actions(&remote);
     QVERIFY(actions.run(QStringLiteral("message/flash"), {}).ok());
     QCOMPARE(f.output->messageFlash(), 0); // nothing on stage to flash
@@ -251,6 +253,23 @@ void TestControlMessages::messagesTabEditsList()
     button(QStringLiteral("Add Message"))->click();
     page.store(messages);
     QCOMPARE(messages.texts, (QStringList{QStringLiteral("Three"), QStringLiteral("Two")}));
+}
+
+// Each entry is a message as the stage shows it: one line, as written.
+void TestControlMessages::messagesTabKeepsOneLine()
+{
+    ReadyMessagesPage page;
+    ReadyMessages messages;
+    messages.texts = {QStringLiteral("Doors\nopen"), QStringLiteral("<b>Mic</b> &amp;")};
+    page.load(messages);
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("readyMessageList"));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Doors open"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("<b>Mic</b> &amp;"));
+    list->item(1)->setText(QStringLiteral("\u202EKey\u2028note\u0007"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Key note"));
+    page.store(messages);
+    QCOMPARE(messages.texts,
+             (QStringList{QStringLiteral("Doors open"), QStringLiteral("Key note")}));
 }
 
 void TestControlMessages::showKeysPushAndFlash_data()

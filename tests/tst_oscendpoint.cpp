@@ -1,4 +1,5 @@
 #include "fakeremotetarget.h"
+#include "osccommand.h"
 #include "oscendpoint.h"
 #include "oscpeer.h"
 #include "testsupportcore.h"
@@ -10,6 +11,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -143,6 +146,8 @@ private slots:
     void packetLimitIsExact();
     void badPacketIsDropped_data();
     void badPacketIsDropped();
+    void elementPastThePacketDropsItsBundle_data();
+    void elementPastThePacketDropsItsBundle();
     void floodLeavesEndpointAnswering();
 
     void stateRepliesToSender();
@@ -432,6 +437,49 @@ void TestOscEndpoint::badPacketIsDropped()
     peer.send(port, packet);
     expectOnlyMarkerAfter(peer);
     QCOMPARE(stderrText.text(), QByteArray());
+}
+
+void TestOscEndpoint::elementPastThePacketDropsItsBundle_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<QByteArray>("cut"); // the whole packet's last 4 bytes missing
+    QTest::addColumn<QStringList>("calls");
+
+    const QByteArray start = OscPeer::encode("/tessarin/start", {});
+    const QByteArray set = OscPeer::encode("/tessarin/set", {77});
+    const QStringList calls{QStringLiteral("start"), QStringLiteral("set 77")};
+    const QByteArray inner = bundle({start, set});
+    QTest::newRow("the bundle's last element") << inner << inner.chopped(4) << calls;
+    // The outer bundle's size for it is right; the inner one's last is not.
+    QTest::newRow("a nested bundle's last element")
+        << bundle({inner}) << bundle({inner.chopped(4)}) << calls;
+}
+
+// A bundle whose last element claims 4 bytes more than the packet holds is
+// dropped whole, its good first message included. The whole packet goes
+// first, so reading past the cut one's end would find its last 4 bytes (the
+// 77) and run it; and on a buffer of the packet's own size, the sanitizer
+// reports any read past it.
+void TestOscEndpoint::elementPastThePacketDropsItsBundle()
+{
+    QFETCH(QByteArray, whole);
+    QFETCH(QByteArray, cut);
+    QFETCH(QStringList, calls);
+
+    OscPeer peer;
+    const quint16 port = listenLocal();
+    peer.send(port, whole);
+    QTRY_COMPARE(target->calls, calls);
+    target->calls.clear();
+    peer.send(port, cut);
+    expectOnlyMarkerAfter(peer);
+
+    const auto exact = std::make_unique<char[]>(std::size_t(cut.size()));
+    std::memcpy(exact.get(), cut.constData(), std::size_t(cut.size()));
+    const RemoteActions actions(target);
+    std::vector<OscCommand> commands;
+    QVERIFY(!OscCommand::parsePacket(exact.get(), int(cut.size()), actions, commands));
+    QVERIFY(commands.empty());
 }
 
 void TestOscEndpoint::floodLeavesEndpointAnswering()

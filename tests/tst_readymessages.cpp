@@ -40,6 +40,11 @@ void TestReadyMessages::roundTrip_data()
     QTest::newRow("at most 100") << many << many.mid(0, 100);
     QTest::newRow("markup stays text")
         << QStringList{"<b>Hall A</b> & B"} << QStringList{"<b>Hall A</b> & B"};
+    QTest::newRow("one line each")
+        << QStringList{"Doors\nopen", QStringLiteral("Key\u2028note"),
+                       QStringLiteral("\u202EKEYNOTE 10:00"), QStringLiteral("\u0007"),
+                       QStringLiteral("Break\u0007 ")}
+        << QStringList{"Doors open", "Key note", "KEYNOTE 10:00", "Break"};
 }
 
 void TestReadyMessages::roundTrip()

@@ -2,7 +2,8 @@
 // bounded per connection (closed past 4 MiB at once, or when more than
 // 256 KiB stays unsent for the stall time), a client that does not read has
 // its further requests held back, and a query gives each parameter once, in
-// plain text. Real sockets on 127.0.0.1, the server in this thread.
+// plain text. Real sockets on 127.0.0.1, the server in this thread; where
+// the shipped 10 s are checked, on a clock the test moves.
 
 #include "boundedtcpserver.h"
 #include "fakeremotetarget.h"
@@ -11,6 +12,7 @@
 #include "remotehttpserver.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
+#include "sendguard.h"
 #include "testsupportcore.h"
 
 #include <QJsonDocument>
@@ -82,6 +84,7 @@ private slots:
     void pipelinedRequestsWaitForTheReader();
     void answersCountTowardTheStall_data();
     void answersCountTowardTheStall();
+    void stallIsDueWithoutTraffic();
     void queryGivesEachParameterOnce_data();
     void queryGivesEachParameterOnce();
 
@@ -89,7 +92,7 @@ private:
     QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
     QByteArray getShow() const
     {
-        return "GET /api/show HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n";
+        return "GET /api/show HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n";
     }
     BoundedTcpServer *listener() const { return service->httpServer()->listeners().constFirst(); }
     // GET /api/state on a connection of its own.
@@ -129,7 +132,7 @@ int TestRemoteBounds::stateStatus() const
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000))
         return 0;
-    socket.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    socket.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
     const QByteArray answer = readAnswer(socket);
     return answer.mid(9, 3).toInt();
 }
@@ -193,7 +196,8 @@ void TestRemoteBounds::pipelinedRequestsWaitForTheReader()
     target->cueList = largestShow();
     RawPeer peer;
     QVERIFY(peer.connectTo(port));
-    const QByteArray start = "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n";
+    const QByteArray start =
+        "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n";
     const int count = 5000;
     QByteArray requests = getShow();
     for (int i = 0; i < count; ++i)
@@ -242,15 +246,16 @@ void TestRemoteBounds::answersCountTowardTheStall_data()
 }
 
 // An answer left unread counts toward the stall rule as the states do:
-// more than 256 KiB unsent for the stall time closes the connection, also
-// while nothing else is sent to it. A client that takes it stays.
+// more than 256 KiB unsent for 10 s closes the connection, at 9.999 s it
+// still has its place. A client that takes the answer stays. The server's
+// clock is the test's.
 void TestRemoteBounds::answersCountTowardTheStall()
 {
     QFETCH(bool, webSocket);
     QFETCH(bool, reads);
 
-    const int stallMs = 300;
-    service->httpServer()->setStallTimeout(stallMs);
+    qint64 now = 0;
+    service->httpServer()->setClock([&now] { return now; });
     target->cueList = largestShow();
     RawPeer peer;
     QVERIFY(peer.connectTo(port, reads ? 1 << 20 : 4096));
@@ -262,22 +267,55 @@ void TestRemoteBounds::answersCountTowardTheStall()
         QVERIFY(peer.sendAll(getShow()));
     }
     QTRY_COMPARE(target->showRequests, 1);
-    if (!reads) {
-        QTRY_COMPARE(
-            webSocket ? service->httpServer()->webSocketCount() : listener()->openConnections(), 0);
+    if (reads) {
+        const QByteArray whole =
+            QJsonDocument(target->cueList.toJson()).toJson(QJsonDocument::Compact);
+        QElapsedTimer timer;
+        timer.start();
+        while (!peer.received.endsWith(whole) && timer.elapsed() < 5000) {
+            QVERIFY(peer.readAvailable());
+            QTest::qWait(1);
+        }
+        QVERIFY(peer.received.endsWith(whole));
+    }
+    // A look at the client: a state for the WebSocket, the guard's own
+    // check for HTTP, where nothing else is sent.
+    auto look = [&] {
+        if (webSocket) {
+            RemoteState state = target->current;
+            state.seconds = int(now);
+            target->setState(state);
+        }
+        const QList<SendGuard *> guards = service->httpServer()->findChildren<SendGuard *>();
+        for (SendGuard *guard : guards)
+            guard->closeIfStalled();
+    };
+    auto open = [&] {
+        return webSocket ? service->httpServer()->webSocketCount() : listener()->openConnections();
+    };
+    now = 9'999;
+    look();
+    QCOMPARE(open(), 1);
+    now = 10'000;
+    look();
+    QTRY_COMPARE(open(), reads ? 1 : 0);
+    if (!reads)
         QVERIFY(peer.readUntilClosed());
-        return;
-    }
-    const QByteArray whole = QJsonDocument(target->cueList.toJson()).toJson(QJsonDocument::Compact);
-    QElapsedTimer timer;
-    timer.start();
-    while (!peer.received.endsWith(whole) && timer.elapsed() < 5000) {
-        QVERIFY(peer.readAvailable());
-        QTest::qWait(1);
-    }
-    QVERIFY(peer.received.endsWith(whole));
-    QTest::qWait(3 * stallMs);
+}
+
+// The rule needs no traffic to be applied: with nothing more sent, the
+// guard looks again when the stall is due.
+void TestRemoteBounds::stallIsDueWithoutTraffic()
+{
+    service->httpServer()->setStallTimeout(300);
+    target->cueList = largestShow();
+    RawPeer peer;
+    QVERIFY(peer.connectTo(port));
+    QVERIFY(peer.sendAll(getShow()));
+    QTRY_COMPARE(target->showRequests, 1);
     QCOMPARE(listener()->openConnections(), 1);
+    QTRY_COMPARE(listener()->openConnections(), 0);
+    QVERIFY(peer.readUntilClosed());
 }
 
 void TestRemoteBounds::queryGivesEachParameterOnce_data()
@@ -338,7 +376,7 @@ void TestRemoteBounds::queryGivesEachParameterOnce()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(socket.waitForConnected(2000));
-    QByteArray message = request + " HTTP/1.1\r\nHost: x\r\n" + keyHeader();
+    QByteArray message = request + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader();
     if (!body.isEmpty())
         message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     socket.write(message + "\r\n" + body);

@@ -1,5 +1,5 @@
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "outputwindow.h"
 #include "remoteclient.h"
 #include "remoteservice.h"
@@ -228,7 +228,7 @@ void TestRemoteControl::remoteActionDoesWhatTheButtonDoes()
     }
     QCOMPARE(observe(byRemote), observe(byButton));
 
-    ControlRemote target(byRemote.control.get());
+    LiveRemote target(&byRemote.live, &byRemote.settings, byRemote.control->stageFeed());
     RemoteService service(&target);
     RemoteSettings settings;
     settings.enabled = true;
@@ -274,7 +274,7 @@ void TestRemoteControl::countingToTimeOfDayIsCountdownAndSet()
     }
     for (const QString &step : buttons)
         operatorSteps().at(step)(byButton);
-    ControlRemote target(byRemote.control.get());
+    LiveRemote target(&byRemote.live, &byRemote.settings, byRemote.control->stageFeed());
     target.countDownFrom(90);
     QCOMPARE(observe(byRemote), observe(byButton));
     QVERIFY(qAbs(target.currentDateTime().secsTo(QDateTime::currentDateTime())) < 2);
@@ -283,7 +283,7 @@ void TestRemoteControl::countingToTimeOfDayIsCountdownAndSet()
 void TestRemoteControl::stateListsThePresets()
 {
     ControlFixture f([](AppSettings &s) { s.presets = {300, 90, 3600}; });
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     QCOMPARE(target.state().toJson().value("presets").toArray(), (QJsonArray{300, 90, 3600}));
     // A preset the operator adds is in the next state.
     const QList<QSpinBox *> spins = f.control->findChildren<QSpinBox *>();
@@ -296,7 +296,7 @@ void TestRemoteControl::stateListsThePresets()
 void TestRemoteControl::stateStreamFollowsTheEngine()
 {
     ControlFixture f;
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     RemoteService service(&target);
     RemoteSettings settings;
     settings.enabled = true;
@@ -324,7 +324,7 @@ void TestRemoteControl::stateStreamFollowsTheEngine()
     QCOMPARE(states.at(1).value("text").toString(), QStringLiteral("04:59"));
     f.engine.addSeconds(-1);
     f.engine.addSeconds(-1);
-    f.output->setMessage(QStringLiteral("Hello"));
+    f.live.pushMessage(QStringLiteral("Hello"));
     QTRY_COMPARE(states.size(), 3);
     QTest::qWait(50);
     QCOMPARE(states.size(), 3);
@@ -344,7 +344,7 @@ void TestRemoteControl::stateStreamFollowsTheEngine()
 void TestRemoteControl::clockAloneReportsOnlyWhilePaused()
 {
     ControlFixture f;
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     QSignalSpy changes(&target, &RemoteTarget::changed);
 
     emit f.output->clockChanged();
@@ -362,7 +362,7 @@ void TestRemoteControl::switchedOffOpensNoPort()
 {
     const QStringList before = listeningInodes();
     ControlFixture f;
-    ControlRemote target(f.control.get());
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
     RemoteService service(&target);
     RemoteSettings settings;
     settings.load(); // an empty store: the defaults

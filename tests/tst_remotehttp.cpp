@@ -75,6 +75,7 @@ void TestRemoteHttp::init()
     settings.enabled = true;
     settings.port = 0; // a free port, the same on both loopback addresses
     settings.ensureKey();
+    settings.ensureViewKey();
     service->apply(settings);
     QVERIFY(!service->httpPorts().isEmpty());
     client = new RemoteClient;
@@ -399,11 +400,16 @@ void TestRemoteHttp::wrongKeysAreBraked()
 {
     for (int i = 0; i < AccessGuard::kMaxFailures; ++i)
         QCOMPARE(client->send("GET", "/api/state", {}, {}, RemoteClient::Auth::Wrong).status, 401);
-    // Now even the right key waits: guessing gets no further answers.
-    const HttpReply braked = client->post("/api/start");
+    // Now a wrong key waits without being looked at: guessing gets no
+    // further answers.
+    const HttpReply braked = client->send("POST", "/api/start", {}, {}, RemoteClient::Auth::Wrong);
     QCOMPARE(braked.status, 429);
     QVERIFY(!braked.json().value("error").toString().isEmpty());
+    QCOMPARE(client->send("GET", "/api/state", {}, {}, RemoteClient::Auth::None).status, 429);
     QVERIFY(target->calls.isEmpty());
+    // The right key from the same address is served all the same.
+    QCOMPARE(client->post("/api/start").status, 200);
+    QCOMPARE(target->calls, QStringList{QStringLiteral("start")});
 }
 
 void TestRemoteHttp::guardCountsWithinItsWindow()
@@ -523,7 +529,7 @@ void TestRemoteHttp::connectionsAreLimited()
 
     // The held connections still work, and a freed place is taken again.
     QTcpSocket &first = *open.front();
-    first.write("GET /api/state HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+    first.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                 client->key.toUtf8() + "\r\n\r\n");
     QTRY_VERIFY((first.waitForReadyRead(10), first.peek(20).startsWith("HTTP/1.1 200")));
     open.pop_back();
@@ -550,7 +556,7 @@ void TestRemoteHttp::idleAndSlowClientsAreClosed()
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, client->port);
     QVERIFY(slow.waitForConnected(2000));
-    slow.write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+    slow.write("POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                client->key.toUtf8() + "\r\nContent-Len");
 
     // A WebSocket is quiet by nature and stays.
@@ -728,7 +734,8 @@ void TestRemoteHttp::brokenHandshakeIsClosed()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, client->port);
     QVERIFY(socket.waitForConnected(2000));
-    socket.write("GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    socket.write("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                 "Connection: Upgrade\r\n"
                  "Authorization: Bearer " +
                  client->key.toUtf8() + "\r\n\r\n");
     readUntilClosed(socket);
@@ -766,7 +773,14 @@ void TestRemoteHttp::serviceReportsStatus()
     const QUrl link = service->webViewUrl();
     QCOMPARE(link.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(link.port(), int(port));
-    QVERIFY(QUrlQuery(link).queryItemValue("key") == settings.key);
+    QCOMPARE(link.path(), QStringLiteral("/"));
+    // The web view's link carries the key that only reads; the operator
+    // page's the one that controls.
+    QVERIFY(QUrlQuery(link).queryItemValue("key") == settings.viewKey);
+    const QUrl operatorLink = service->operatorUrl();
+    QCOMPARE(operatorLink.path(), QStringLiteral("/operator"));
+    QCOMPARE(operatorLink.port(), int(port));
+    QVERIFY(QUrlQuery(operatorLink).queryItemValue("key") == settings.key);
 
     // A new key alone keeps the socket and its port; the old key stops working.
     QSignalSpy changed(service, &RemoteService::statusChanged);
@@ -795,6 +809,7 @@ void TestRemoteHttp::serviceReportsStatus()
     service->apply(rekeyed);
     QVERIFY(service->httpStatus().isEmpty());
     QVERIFY(service->webViewUrl().isEmpty());
+    QVERIFY(service->operatorUrl().isEmpty());
     QVERIFY(service->httpPorts().isEmpty());
     QCOMPARE(changed.size(), 1);
     QTcpSocket probe;

@@ -20,131 +20,6 @@
 #include <memory>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// Reads until `count` complete answers (head and Content-Length body) are in.
-QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
-{
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    auto complete = [&data, count] {
-        int found = 0;
-        qsizetype pos = 0;
-        while (found < count) {
-            const qsizetype end = data.indexOf("\r\n\r\n", pos);
-            if (end < 0)
-                return false;
-            const qsizetype at = data.indexOf("Content-Length: ", pos);
-            const qsizetype length =
-                at >= 0 && at < end ? data.mid(at + 16, data.indexOf("\r\n", at) - at - 16).toInt()
-                                    : 0;
-            if (data.size() < end + 4 + length)
-                return false;
-            pos = end + 4 + length;
-            ++found;
-        }
-        return true;
-    };
-    while (!complete() && timer.elapsed() < ms) {
-        QTest::qWait(5);
-        data += socket.readAll();
-    }
-    return data;
-}
-
-// A WebSocket client on a plain descriptor that reads only when told: the
-// kernel's buffers fill as they would for a tablet that went to sleep.
-class SilentClient
-{
-public:
-    bool open(quint16 port, const QByteArray &key)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return false;
-        const QByteArray handshake =
-            "GET /ws?key=" + key +
-            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-            "Connection: Upgrade\r\nSec-WebSocket-Key: "
-            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        if (::send(fd, handshake.constData(), size_t(handshake.size()), 0) != handshake.size())
-            return false;
-        // The server answers in this thread's event loop.
-        QElapsedTimer timer;
-        timer.start();
-        while (!received.contains("\r\n\r\n") && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            readAvailable();
-        }
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (!received.startsWith("HTTP/1.1 101") || end < 0)
-            return false;
-        received.remove(0, end + 4);
-        return true;
-    }
-
-    ~SilentClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // Takes what the kernel holds; false once the server has closed.
-    bool readAvailable()
-    {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n > 0) {
-                received.append(chunk, n);
-                continue;
-            }
-            return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
-        }
-    }
-
-    // The text payloads of the complete server frames received so far.
-    QList<QByteArray> messages() const
-    {
-        QList<QByteArray> out;
-        qsizetype pos = 0;
-        while (received.size() - pos >= 2) {
-            quint64 length = quint8(received.at(pos + 1)) & 0x7f;
-            qsizetype head = 2;
-            if (length == 126) {
-                if (received.size() - pos < 4)
-                    break;
-                length =
-                    (quint64(quint8(received.at(pos + 2))) << 8) | quint8(received.at(pos + 3));
-                head = 4;
-            } else if (length == 127) {
-                break; // no state is that large
-            }
-            if (quint64(received.size() - pos - head) < length)
-                break;
-            out.append(received.mid(pos + head, qsizetype(length)));
-            pos += head + qsizetype(length);
-        }
-        return out;
-    }
-
-    int fd = -1;
-    QByteArray received;
-};
-
-} // namespace
-
 class TestRemoteLimits : public QObject
 {
     Q_OBJECT
@@ -160,6 +35,8 @@ private slots:
     void answersFollowTheRequestsVersion_data();
     void answersFollowTheRequestsVersion();
     void keepAliveCountsEachRequestAnew();
+    void sizeLimitIsExact_data();
+    void sizeLimitIsExact();
     void tricklingClientsAreCutOff();
 
     void silentClientsStayBounded();
@@ -236,6 +113,17 @@ void TestRemoteLimits::framingDecidesTheAnswer_data()
         << chunked << QByteArray("x5\r\nhello\r\n0\r\n\r\n") << 400;
     QTest::newRow("gzip coding") << QByteArray("Transfer-Encoding: gzip\r\n") << QByteArray("hello")
                                  << 400;
+    QTest::newRow("length of 18 digits")
+        << QByteArray("Content-Length: 000000000000000011\r\n") << QByteArray("hello world") << 200;
+    QTest::newRow("length of 19 digits") << QByteArray("Content-Length: 0000000000000000011\r\n")
+                                         << QByteArray("hello world") << 400;
+    QTest::newRow("length of 19 digits past 64 bits")
+        << QByteArray("Content-Length: 9999999999999999999\r\n") << QByteArray("hello world")
+        << 400;
+    QTest::newRow("chunked, then gzip") << QByteArray("Transfer-Encoding: chunked, gzip\r\n")
+                                        << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
+    QTest::newRow("chunked twice") << QByteArray("Transfer-Encoding: chunked, chunked\r\n")
+                                   << QByteArray("5\r\nhello\r\n0\r\n\r\n") << 400;
     QTest::newRow("smuggled after a chunked body")
         << chunked << QByteArray("5\r\nhello\r\n0\r\nPOST /api/start HTTP/1.1\r\n\r\n") << 400;
 }
@@ -251,7 +139,7 @@ void TestRemoteLimits::framingDecidesTheAnswer()
 
     const std::unique_ptr<QTcpSocket> socket = connectRaw();
     const QByteArray message =
-        "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() + headers + "\r\n" + body;
+        "POST /api/message HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + headers + "\r\n" + body;
     if (status == 200) {
         socket->write(message);
         const QByteArray answer = readAnswers(*socket, 1);
@@ -260,7 +148,8 @@ void TestRemoteLimits::framingDecidesTheAnswer()
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
         return;
     }
-    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    socket->write(message + "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() +
+                  "\r\n");
     const QByteArray answer = readUntilClosed(*socket);
     QVERIFY2(answer.startsWith("HTTP/1.1 400"), answer.constData());
     QVERIFY(answer.contains("Connection: close"));
@@ -287,7 +176,7 @@ void TestRemoteLimits::authorizationSchemeIgnoresCase()
     QFETCH(int, status);
 
     const std::unique_ptr<QTcpSocket> socket = connectRaw();
-    socket->write("POST /api/start HTTP/1.1\r\nHost: x\r\nAuthorization: " + scheme + ' ' +
+    socket->write("POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " + scheme + ' ' +
                   key.toUtf8() + "\r\n\r\n");
     const QByteArray answer = readAnswers(*socket, 1);
     QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))),
@@ -342,7 +231,7 @@ void TestRemoteLimits::keepAliveCountsEachRequestAnew()
     socket.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(socket.waitForConnected(2000));
     const QByteArray body(200, 'x');
-    const QByteArray request = "POST /api/message HTTP/1.1\r\nHost: x\r\n" + keyHeader() +
+    const QByteArray request = "POST /api/message HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() +
                                "Content-Length: 200\r\n\r\n" + body;
     const int count = 500;
     QVERIFY(count * request.size() > 2 * BoundedTcpServer::kMaxRequestBytes);
@@ -352,6 +241,48 @@ void TestRemoteLimits::keepAliveCountsEachRequestAnew()
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QString::number(i)));
     }
     QCOMPARE(target->calls.size(), count);
+}
+
+void TestRemoteLimits::sizeLimitIsExact_data()
+{
+    QTest::addColumn<int>("size");  // of the whole request, head and body
+    QTest::addColumn<int>("split"); // bytes written first, the rest after the server read them
+    QTest::addColumn<int>("status");
+
+    const int limit = 64 * 1024;
+    QTest::newRow("64 KiB at once") << limit << 0 << 200;
+    QTest::newRow("64 KiB in two parts") << limit << limit - 100 << 200;
+    QTest::newRow("one byte more at once") << limit + 1 << 0 << 413;
+    QTest::newRow("one byte more, the last byte alone") << limit + 1 << limit << 413;
+    QTest::newRow("one byte more, the last 100 bytes alone") << limit + 1 << limit - 99 << 413;
+}
+
+// A request of up to 64 KiB is served however it arrives; one byte more is
+// refused, even when its last bytes arrive together with the ones before.
+void TestRemoteLimits::sizeLimitIsExact()
+{
+    QFETCH(int, size);
+    QFETCH(int, split);
+    QFETCH(int, status);
+
+    QByteArray head =
+        "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "Content-Length: 000000\r\n\r\n";
+    const QByteArray length = QByteArray::number(size - head.size()).rightJustified(6, '0');
+    head.replace("000000", length);
+    const QByteArray request = head + QByteArray(size - head.size(), 'x');
+    QCOMPARE(request.size(), size);
+
+    const std::unique_ptr<QTcpSocket> socket = connectRaw();
+    if (split > 0) {
+        socket->write(request.first(split));
+        QVERIFY(socket->waitForBytesWritten(2000));
+        QTest::qWait(50);
+    }
+    socket->write(request.sliced(split));
+    const QByteArray answer = status == 200 ? readAnswers(*socket, 1) : readUntilClosed(*socket);
+    const QByteArray expected = "HTTP/1.1 " + QByteArray::number(status);
+    QVERIFY2(answer.startsWith(expected), answer.left(200).constData());
+    QCOMPARE(target->calls.size(), status == 200 ? 1 : 0);
 }
 
 // Clients that send a byte now and then hold their place only until their
@@ -368,7 +299,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
         trickling.back()->connectToHost(QHostAddress::LocalHost, port);
         QTRY_COMPARE(trickling.back()->state(), QAbstractSocket::ConnectedState);
     }
-    const QByteArray slowRequest = "GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader();
+    const QByteArray slowRequest = "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader();
     int sent = 0;
     QTimer drip;
     drip.setInterval(50);
@@ -391,7 +322,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
         honest.connectToHost(QHostAddress::LocalHost, port);
         if (!honest.waitForConnected(1000))
             continue;
-        honest.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+        honest.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
         answer = readAnswers(honest, 1, 1000);
     }
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
@@ -405,7 +336,7 @@ void TestRemoteLimits::tricklingClientsAreCutOff()
     QTcpSocket next;
     next.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(next.waitForConnected(1000));
-    next.write("GET /api/state HTTP/1.1\r\nHost: x\r\n" + keyHeader() + "\r\n");
+    next.write("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n");
     QVERIFY(readAnswers(next, 1, 1000).startsWith("HTTP/1.1 200"));
 }
 

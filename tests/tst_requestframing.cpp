@@ -56,6 +56,9 @@ void TestRequestFraming::wellFramed_data()
         << kPost + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nhello" << 1 << 1 << true;
     QTest::newRow("equal lengths in a list")
         << kPost + "Content-Length: 5, 5\r\n\r\nhello" << 1 << 1 << true;
+    // Eighteen digits are the most a length may have: every such number fits.
+    QTest::newRow("length of 18 digits")
+        << kPost + "Content-Length: 000000000000000005\r\n\r\nhello" << 1 << 1 << true;
     QTest::newRow("chunked")
         << kPost + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n"
         << 1 << 1 << true;
@@ -111,11 +114,30 @@ void TestRequestFraming::refused_data()
                                         << QByteArray("malformed Content-Length");
     QTest::newRow("empty length") << kPost + "Content-Length:\r\n\r\n"
                                   << QByteArray("malformed Content-Length");
+    QTest::newRow("length of 19 digits")
+        << kPost + "Content-Length: 0000000000000000005\r\n\r\nhello"
+        << QByteArray("malformed Content-Length");
+    QTest::newRow("19 digits past what 64 bits hold")
+        << kPost + "Content-Length: 9999999999999999999\r\n\r\n"
+        << QByteArray("malformed Content-Length");
+    QTest::newRow("length of 30 digits")
+        << kPost + "Content-Length: 100000000000000000000000000005\r\n\r\nhello"
+        << QByteArray("malformed Content-Length");
     QTest::newRow("length and coding")
         << kPost + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
         << QByteArray("Content-Length with Transfer-Encoding");
     QTest::newRow("gzip coding") << kPost + "Transfer-Encoding: gzip, chunked\r\n\r\n"
                                  << QByteArray("only the chunked transfer coding is accepted");
+    QTest::newRow("chunked, then gzip")
+        << kPost + "Transfer-Encoding: chunked, gzip\r\n\r\n"
+        << QByteArray("only the chunked transfer coding is accepted");
+    QTest::newRow("chunked twice in a list")
+        << kPost + "Transfer-Encoding: chunked, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+        << QByteArray("only the chunked transfer coding is accepted");
+    QTest::newRow("chunked in two fields")
+        << kPost + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   "5\r\nhello\r\n0\r\n\r\n"
+        << QByteArray("only the chunked transfer coding is accepted");
     QTest::newRow("identity coding") << kPost + "Transfer-Encoding: identity\r\n\r\n"
                                      << QByteArray("only the chunked transfer coding is accepted");
     QTest::newRow("chunk longer than its size")
@@ -184,6 +206,15 @@ void TestRequestFraming::boundariesAndSizes()
     QCOMPARE(framing.finishedCount(), 1);
     QVERIFY(framing.inRequest());
     QCOMPARE(framing.requestBytes(), qint64(sizeof("GET / HTTP/1.1\r\n") - 1));
+
+    // A request that ends within one feed keeps its size as the largest.
+    RequestFraming whole;
+    const QByteArray request = kPost + "Content-Length: 5\r\n\r\nhello";
+    QVERIFY(whole.feed(QByteArray("\r\n" + request + "GET / HTTP/1.1\r\n\r\n")));
+    QCOMPARE(whole.finishedCount(), 2);
+    QCOMPARE(whole.requestBytes(), 0);
+    // The line break before a request counts toward it.
+    QCOMPARE(whole.largestRequestBytes(), request.size() + 2);
 
     // After an upgrade request the bytes are another protocol's.
     RequestFraming upgrade;

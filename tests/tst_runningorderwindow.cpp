@@ -1,7 +1,7 @@
 #include "controlfixture.h"
-#include "controlremote.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
+#include "liveremote.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -309,7 +309,7 @@ void TestRunningOrderWindow::filesOpenOrSaySo()
 void TestRunningOrderWindow::remoteSeesTheCue()
 {
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     QCOMPARE(remote.cueCount(), 0);
     QCOMPARE(remote.show().loaded, false);
     QVERIFY(!remote.state().show.loaded);

@@ -23,6 +23,11 @@ private slots:
     void editingKeepsCurrent();
     void planRevisionFollowsTheList_data();
     void planRevisionFollowsTheList();
+    void insertAtTheCurrentRow_data();
+    void insertAtTheCurrentRow();
+    void planReadLongAfterItsStart_data();
+    void planReadLongAfterItsStart();
+    void restartInTheEveningKeepsTheDay();
 
 private:
     void expire() { QMetaObject::invokeMethod(engine, "onTimeout"); }
@@ -314,6 +319,133 @@ void TestShowController::planRevisionFollowsTheList()
     }
     QVERIFY(show->revision() > revision);
     QCOMPARE(show->planRevision() != plan, planChanges);
+}
+
+void TestShowController::insertAtTheCurrentRow_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("the first cue, stopped") << 0 << false;
+    QTest::newRow("a middle cue, running") << 1 << true;
+    QTest::newRow("the last cue, running") << 2 << true;
+}
+
+// A new cue put in at the current cue's row pushes it down: the same cue
+// stays current, one row lower, and its run and the timer go on untouched.
+void TestShowController::insertAtTheCurrentRow()
+{
+    QFETCH(int, current);
+    QFETCH(bool, running);
+
+    show->go(current);
+    if (running)
+        engine->start();
+    const QString title = show->order().currentCue()->title;
+    const int remaining = engine->remaining();
+    calls.clear();
+    QSignalSpy moved(show, &ShowController::currentChanged);
+
+    Cue fresh;
+    fresh.title = QStringLiteral("Walk-in music");
+    show->insertCue(current, fresh);
+
+    QCOMPARE(show->order().count(), 4);
+    QCOMPARE(show->order().cues.at(current).title, QStringLiteral("Walk-in music"));
+    QCOMPARE(show->order().current, current + 1);
+    QCOMPARE(show->order().currentCue()->title, title);
+    QCOMPARE(show->order().currentCue()->started(), running);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().at(0).toInt(), current + 1);
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(engine->isRunning(), running);
+    QCOMPARE(engine->remaining(), remaining);
+    // Next goes on from the cue that was current, not into the new one.
+    const bool last = current == 2;
+    QCOMPARE(show->next(), !last);
+    if (!last)
+        QCOMPARE(show->order().currentCue()->title, sample().cues.at(current + 1).title);
+}
+
+void TestShowController::planReadLongAfterItsStart_data()
+{
+    QTest::addColumn<QTime>("startedAt");
+    QTest::addColumn<QTime>("readAt");
+    QTest::addColumn<int>("offset"); // positive: behind
+
+    // Planned at 09:00: Doors 10 min, Welcome 5, Keynote 30; it ends at
+    // 09:45. Doors runs until three minutes before the reading, Welcome has
+    // 2 minutes left then: the show ends 32 minutes after the reading.
+    const int late = 12 * 3600 + 17 * 60;
+    QTest::newRow("started on time, read at 21:30") << QTime(9, 0) << QTime(21, 30) << late;
+    QTest::newRow("started late, read at 21:30") << QTime(9, 20) << QTime(21, 30) << late;
+    QTest::newRow("started early, read at 21:30") << QTime(8, 50) << QTime(21, 30) << late;
+    QTest::newRow("read just before midnight")
+        << QTime(9, 0) << QTime(23, 59) << 14 * 3600 + 46 * 60;
+    QTest::newRow("read in the afternoon") << QTime(9, 0) << QTime(15, 0) << 5 * 3600 + 47 * 60;
+}
+
+// A show that began in the morning and runs on into the evening is read
+// against its own day's plan: hours late, never tomorrow's plan ahead.
+void TestShowController::planReadLongAfterItsStart()
+{
+    QFETCH(QTime, startedAt);
+    QFETCH(QTime, readAt);
+    QFETCH(int, offset);
+
+    RunningOrder order = sample();
+    order.plannedStart = QTime(9, 0);
+    show->load(order);
+    const qint64 nine = ShowTime::localSeconds(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+    now = QDateTime(QDate(2026, 5, 1), startedAt);
+    const qint64 doorsStart = ShowTime::localSeconds(now);
+    show->go(0);
+    engine->start();
+    const QDateTime reading(QDate(2026, 5, 1), readAt);
+    now = reading.addSecs(-180);
+    show->next();
+    engine->addSeconds(-180);
+    now = reading;
+
+    const std::optional<ShowSchedule::Plan> plan = show->plan();
+    QVERIFY(plan);
+    QCOMPARE(plan->starts, (QList<qint64>{nine, nine + 600, nine + 900}));
+    QCOMPARE(plan->end, nine + 2700);
+    QCOMPARE(show->plannedStartOf(2), std::optional<qint64>(nine + 900));
+    const ShowSchedule::Forecast forecast = show->forecast();
+    QCOMPARE(forecast.plannedEnd, std::optional<qint64>(nine + 2700));
+    QCOMPARE(forecast.expectedEnd, ShowTime::localSeconds(reading) + 32 * 60);
+    QCOMPARE(forecast.offset, std::optional<int>(offset));
+    const qint64 doorsEnd = ShowTime::localSeconds(reading) - 180;
+    QCOMPARE(show->overUnder(0), std::optional<int>(int(doorsEnd - doorsStart - 600)));
+}
+
+// Going to the one cue that has run starts its record afresh; the show
+// still began in the morning and is read against that morning's plan.
+void TestShowController::restartInTheEveningKeepsTheDay()
+{
+    RunningOrder order = sample();
+    order.plannedStart = QTime(9, 0);
+    show->load(order);
+    const qint64 nine = ShowTime::localSeconds(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+    setNow(QStringLiteral("09:00"));
+    show->go(0);
+    engine->start();
+    setNow(QStringLiteral("21:30"));
+    QVERIFY(show->restart());
+    QCOMPARE(show->order().currentCue()->actualStart,
+             std::optional<qint64>(ShowTime::localSeconds(now)));
+
+    const std::optional<ShowSchedule::Plan> plan = show->plan();
+    QVERIFY(plan);
+    QCOMPARE(plan->starts.first(), nine);
+    QCOMPARE(show->plannedStartOf(1), std::optional<qint64>(nine + 600));
+    // Doors' 10 minutes from now, then Welcome and the Keynote: 22:15
+    // against 09:45.
+    QCOMPARE(show->forecast().offset, std::optional<int>(12 * 3600 + 30 * 60));
+    // A show loaded again is a new show: its day is the nearest again.
+    show->load(order);
+    QCOMPARE(show->plan()->starts.first(), nine + ShowTime::kDay);
 }
 
 TESSARIN_CORE_TEST_MAIN(TestShowController)

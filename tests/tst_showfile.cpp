@@ -1,9 +1,12 @@
 #include "csvimport.h"
+#include "pathkind.h"
 #include "showfile.h"
 #include "showtime.h"
 #include "testsupportcore.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QStringEncoder>
 
 // The show file and the spreadsheet import: what comes back is what went
 // in, and a damaged or oversized file is an error with nothing loaded.
@@ -13,13 +16,22 @@ class TestShowFile : public QObject
 
 private slots:
     void roundTrip();
+    void textsAreAsShown();
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
     void fileLimits();
     void writeFailureKeepsOldFile();
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
+    void stampFollowsTheBytes();
     void csvImport_data();
     void csvImport();
     void csvLimits();
+    void csvFileBound_data();
+    void csvFileBound();
+    void csvWithNoGoodRowSaysWhy_data();
+    void csvWithNoGoodRowSaysWhy();
+    void csvKeepsTheFirstBadRows();
 };
 
 namespace {
@@ -76,6 +88,24 @@ void TestShowFile::roundTrip()
     QCOMPARE(plain.order->cues.first().onEnd, Cue::OnEnd::Stop);
 }
 
+// Titles, speakers and messages are read as one line each, notes keep
+// their line breaks; none of it keeps control or direction characters.
+void TestShowFile::textsAreAsShown()
+{
+    const QByteArray bytes = R"({"format":"tessarin-show","version":1,
+        "title":"Gala\u2028Night\u0007",
+        "cues":[{"title":"\u202eKEYNOTE 10:00","duration":60,"speaker":"Ana\nB",
+                 "notes":"mic 2\r\nstage\u2029left\u001b","message":"Doors\nopen\u2066"}]})";
+    const ShowFile::Result result = ShowFile::parse(bytes);
+    QVERIFY2(result.order, qPrintable(result.error));
+    QCOMPARE(result.order->title, QStringLiteral("Gala Night"));
+    const Cue &cue = result.order->cues.first();
+    QCOMPARE(cue.title, QStringLiteral("KEYNOTE 10:00"));
+    QCOMPARE(cue.speaker, QStringLiteral("Ana B"));
+    QCOMPARE(cue.notes, QStringLiteral("mic 2\nstage\nleft"));
+    QCOMPARE(cue.message, QStringLiteral("Doors open"));
+}
+
 void TestShowFile::damagedFileIsRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -96,6 +126,13 @@ void TestShowFile::damagedFileIsRefused_data()
     QTest::newRow("bad planned start")
         << QByteArray(R"({"format":"tessarin-show","version":1,"plannedStart":"25:00","cues":[]})")
         << "plannedStart";
+    QTest::newRow("planned start at 24:00")
+        << QByteArray(R"({"format":"tessarin-show","version":1,"plannedStart":"24:00","cues":[]})")
+        << "plannedStart";
+    QTest::newRow("ends at 24:00")
+        << showWithCue(R"({"title":"A","endsAt":"24:00"})") << "cue 1: \"endsAt\"";
+    QTest::newRow("ends at an empty time")
+        << showWithCue(R"({"title":"A","endsAt":""})") << "cue 1: \"endsAt\"";
     QTest::newRow("cue not an object") << showWithCue("5") << "cue 1: it is not an object";
     QTest::newRow("neither duration nor end")
         << showWithCue(R"({"title":"A"})") << "cue 1: it needs either";
@@ -199,12 +236,24 @@ void TestShowFile::csvImport_data()
                        "4: the duration \"1:75\" is not mm:ss, h:mm:ss or minutes", "5: no title",
                        "6: both a duration and an end time",
                        "7: the end time \"25:00\" is not hh:mm"};
+    QTest::newRow("midnight as 24:00")
+        << QByteArray("title,duration,end\nLate,,24:00\nLast,,23:59\n")
+        << QStringList{"Last|@23:59|"} << QStringList{"2: the end time \"24:00\" is not hh:mm"};
+    QTest::newRow("an unclosed quote after good rows")
+        << QByteArray("title,duration\nA,5\nB,6\n\"C,7\nD,8\n") << QStringList{"A|300|", "B|360|"}
+        << QStringList{"4: a quote opens here and is never closed"};
     QTest::newRow("a title too long")
         << QByteArray("title,duration\n" + QByteArray(201, 'x') + ",5\nok,5\n")
         << QStringList{"ok|300|"} << QStringList{"2: the title is longer than 200 characters"};
     QTest::newRow("markup stays text")
         << QByteArray("title,duration\n<img src=x onerror=alert(1)>,5\n")
         << QStringList{"<img src=x onerror=alert(1)>|300|"} << QStringList{};
+    QTest::newRow("titles one line, notes with their breaks")
+        << QByteArray("title,duration,end,notes\n"
+                      "\"Key\xe2\x80\xa8note\",5,,\"mic 2\r\nstage\xe2\x80\xaeleft\"\n"
+                      "\xe2\x80\xaeKEYNOTE 10:00,5,,\nBell\x07,5,,\n\x07,5,,\n")
+        << QStringList{"Key note|300|mic 2\nstageleft", "KEYNOTE 10:00|300|", "Bell|300|"}
+        << QStringList{"6: no title"};
 }
 
 void TestShowFile::csvImport()
@@ -241,6 +290,181 @@ void TestShowFile::csvLimits()
     QVERIFY(tooMany.error.contains("more than 1000"));
     QVERIFY(!CsvImport::parse(QByteArray(CsvImport::kMaxBytes + 1, 'x')).ok);
     QVERIFY(CsvImport::parse("title,duration\n").error.contains("no cues"));
+}
+
+void TestShowFile::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("reader"); // show or csv
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("errorPart"); // empty: it reads
+
+    for (const char *reader : {"show", "csv"}) {
+        const auto row = [reader](const char *name) -> QTestData & {
+            return QTest::addRow("%s file, %s", reader, name) << QString::fromLatin1(reader);
+        };
+        row("a file") << "file"
+                      << "";
+        row("a link to a file") << "link to a file"
+                                << "";
+        row("a pipe") << "pipe"
+                      << "could not be opened: the path is not a regular file";
+        row("a link to a pipe") << "link to a pipe"
+                                << "not a regular file";
+        row("a folder") << "folder"
+                        << "could not be opened: the path is a folder, not a file";
+        row("a dangling link") << "dangling link"
+                               << "could not be opened: the file does not exist";
+    }
+}
+
+// A pipe is never opened (opening one waits for a writer: the stage would
+// freeze); the reason reads as one plain line.
+void TestShowFile::readsOnlyRegularFiles()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, kind);
+    QFETCH(QString, errorPart);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("show"));
+    const QByteArray bytes = reader == QLatin1String("show") ? ShowFile::serialise(fullOrder())
+                                                             : "title,duration\nA,5\n";
+    const PathKind thing(kind, path, bytes);
+    QVERIFY(thing.isMade());
+
+    QString error;
+    if (reader == QLatin1String("show")) {
+        const ShowFile::Result result = ShowFile::read(path);
+        QCOMPARE(result.order.has_value(), errorPart.isEmpty());
+        error = result.error;
+    } else {
+        const CsvImport::Result result = CsvImport::read(path);
+        QCOMPARE(result.ok, errorPart.isEmpty());
+        error = result.error;
+    }
+    QVERIFY2(errorPart.isEmpty() ? error.isEmpty() : error.contains(errorPart), qPrintable(error));
+    QVERIFY(!thing.pipeWasOpened());
+}
+
+// Save compares the file with what was read or written: the same bytes are
+// the same file whatever its time, any other bytes are someone else's edit.
+void TestShowFile::stampFollowsTheBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gala.tessarin-show"));
+    QString error;
+    ShowFile::Stamp written;
+    QVERIFY(ShowFile::write(fullOrder(), path, &error, &written));
+    QVERIFY(written.exists && !written.digest.isEmpty());
+    QCOMPARE(ShowFile::read(path).stamp, written);
+    QCOMPARE(ShowFile::stampOf(path), written);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(1),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(ShowFile::stampOf(path), written);
+
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(" ");
+    file.close();
+    QVERIFY(ShowFile::stampOf(path) != written);
+    QVERIFY(ShowFile::stampOf(path).exists);
+
+    QVERIFY(file.remove());
+    QVERIFY(!ShowFile::stampOf(path).exists);
+}
+
+void TestShowFile::csvFileBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("4 MiB") << CsvImport::kMaxBytes << false;
+    QTest::newRow("4 MiB and a byte") << CsvImport::kMaxBytes + 1 << true;
+}
+
+// On disk as in memory: a byte over 4 MiB is refused with the size.
+void TestShowFile::csvFileBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+
+    QByteArray bytes = "title,duration\nA,5\n";
+    bytes += QByteArray(size - bytes.size() - 1, ' ') + '\n';
+    QCOMPARE(bytes.size(), size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    QVERIFY(PathKind::write(path, bytes));
+    const CsvImport::Result result = CsvImport::read(path);
+    QCOMPARE(result.ok, !refused);
+    QCOMPARE(result.error, refused ? QStringLiteral("The file is larger than 4 MiB.") : QString());
+}
+
+void TestShowFile::csvWithNoGoodRowSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("errorPart");
+    QTest::addColumn<QStringList>("bad"); // "line: reason"
+
+    const QString sheet = QStringLiteral("title,duration\nWelcome,5\n");
+    const QStringList none;
+    const auto utf16 = [&](QSysInfo::Endian order, bool mark) {
+        QStringEncoder encoder(
+            order == QSysInfo::LittleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+            mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return QByteArray(encoder(sheet));
+    };
+    QTest::newRow("UTF-16, little-endian with a mark")
+        << utf16(QSysInfo::LittleEndian, true) << "UTF-16" << none;
+    QTest::newRow("UTF-16, big-endian with a mark")
+        << utf16(QSysInfo::BigEndian, true) << "UTF-16" << none;
+    QTest::newRow("UTF-16 without a mark")
+        << utf16(QSysInfo::LittleEndian, false) << "UTF-16" << none;
+    QTest::newRow("an unclosed quote")
+        << QByteArray("title,duration\n\n\"Welcome,5\nKeynote,45\n") << "No row makes a cue"
+        << QStringList{"3: a quote opens here and is never closed"};
+    QTest::newRow("every row bad")
+        << QByteArray("title,duration,end\nA,ten,,\n,5,,\nC,5,10:00\nD,,24:00\n")
+        << "No row makes a cue"
+        << QStringList{"2: the duration \"ten\" is not mm:ss, h:mm:ss or minutes", "3: no title",
+                       "4: both a duration and an end time",
+                       "5: the end time \"24:00\" is not hh:mm"};
+}
+
+void TestShowFile::csvWithNoGoodRowSaysWhy()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, errorPart);
+    QFETCH(QStringList, bad);
+
+    const CsvImport::Result result = CsvImport::parse(csv);
+    QVERIFY(!result.ok);
+    QVERIFY(result.cues.isEmpty());
+    QVERIFY2(result.error.contains(errorPart), qPrintable(result.error));
+    QStringList got;
+    for (const CsvImport::BadRow &row : result.badRows)
+        got << QStringLiteral("%1: %2").arg(row.line).arg(row.reason);
+    QCOMPARE(got, bad);
+    QCOMPARE(result.badRowCount, bad.size());
+}
+
+// A file of nothing but bad rows keeps the first few with their reasons
+// and counts the rest: what an import holds does not grow with the rows.
+void TestShowFile::csvKeepsTheFirstBadRows()
+{
+    QByteArray csv = "title,duration\n";
+    const QByteArray bad = "x,ten\n";
+    const int rows = int((CsvImport::kMaxBytes - csv.size()) / bad.size());
+    csv += bad.repeated(rows);
+    QVERIFY(csv.size() <= CsvImport::kMaxBytes);
+
+    const CsvImport::Result result = CsvImport::parse(csv);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.badRowCount, rows);
+    QCOMPARE(result.badRows.size(), CsvImport::kMaxListedRows);
+    QCOMPARE(result.badRows.first().line, 2);
+    QCOMPARE(result.badRows.last().line, CsvImport::kMaxListedRows + 1);
 }
 
 TESSARIN_CORE_TEST_MAIN(TestShowFile)

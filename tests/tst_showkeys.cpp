@@ -6,6 +6,7 @@
 #include "controlfixture.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
+#include "showkeybindings.h"
 #include "testhttpsserver.h"
 #include "testsupport.h"
 #include "updater.h"
@@ -115,6 +116,8 @@ private slots:
     void announcementPassesSpace();
     void keypadKeys_data();
     void keypadKeys();
+    void presetKeysFollowTheStrip_data();
+    void presetKeysFollowTheStrip();
 
 private:
     TestHttpsServer server;
@@ -455,6 +458,72 @@ void TestShowKeys::keypadKeys()
     });
     QTest::mouseClick(f.named<QPushButton>("appTitle"), Qt::LeftButton);
     QCOMPARE(inside.remaining, fires ? 420 : 300);
+}
+
+void TestShowKeys::presetKeysFollowTheStrip_data()
+{
+    QTest::addColumn<QList<int>>("presets");
+    QTest::addColumn<bool>("reorder"); // the strip's last preset dragged to the front
+    QTest::addColumn<QList<int>>("strip");
+
+    QTest::newRow("no presets") << QList<int>{} << false << QList<int>{};
+    QTest::newRow("one preset") << QList<int>{90} << false << QList<int>{90};
+    QTest::newRow("four presets") << QList<int>{60, 120, 240, 480} << false
+                                  << QList<int>{60, 120, 240, 480};
+    QTest::newRow("eight presets") << QList<int>{10, 20, 30, 40, 50, 70, 80, 90} << false
+                                   << QList<int>{10, 20, 30, 40, 50, 70, 80, 90};
+    QTest::newRow("nine presets") << QList<int>{10, 20, 30, 40, 50, 70, 80, 90, 100} << false
+                                  << QList<int>{10, 20, 30, 40, 50, 70, 80, 90, 100};
+    QTest::newRow("four presets, reordered in the strip")
+        << QList<int>{60, 120, 240, 480} << true << QList<int>{480, 60, 120, 240};
+}
+
+// Preset 1 to Preset 9 set the strip's presets in its order; a key past the
+// last preset leaves the time alone.
+void TestShowKeys::presetKeysFollowTheStrip()
+{
+    QFETCH(QList<int>, presets);
+    QFETCH(bool, reorder);
+    QFETCH(QList<int>, strip);
+
+    ShowKeyBindings keys;
+    for (int n = 1; n <= 9; ++n)
+        keys.setKey(QStringLiteral("preset%1").arg(n), QStringLiteral("Ctrl+%1").arg(n));
+    QVERIFY(keys.save());
+    ControlFixture f([&presets](AppSettings &s) {
+        s.presets = presets;
+        s.defaultDuration = 1234;
+    });
+    showActive(f.control.get());
+    if (reorder) {
+        auto *list = f.named<QListWidget>("presetList");
+        QVERIFY(list->model()->moveRow(QModelIndex(), list->count() - 1, QModelIndex(), 0));
+    }
+    QCOMPARE(f.settings.presets, strip);
+    const QList<QSpinBox *> fields = f.control->findChildren<QSpinBox *>();
+
+    int expected = 1234;
+    for (int n = 1; n <= 9; ++n) {
+        press(f.control.get(), Qt::Key(Qt::Key_0 + n), Qt::ControlModifier);
+        if (n <= strip.size())
+            expected = strip.at(n - 1);
+        const QString row = QStringLiteral("Preset %1").arg(n);
+        QVERIFY2(f.engine.duration() == expected, qPrintable(row));
+        QVERIFY2(f.engine.remaining() == expected, qPrintable(row));
+        QVERIFY2(fields.at(0)->value() * 60 + fields.at(1)->value() == expected, qPrintable(row));
+    }
+    QVERIFY(!f.engine.isRunning());
+
+    // The same keys while a message box has the keyboard.
+    int inside = -1;
+    answerNextModal<QMessageBox>([&](QMessageBox *box) {
+        press(box, Qt::Key_1, Qt::ControlModifier);
+        inside = f.engine.duration();
+        box->reject();
+    });
+    QMessageBox::information(f.control.get(), QStringLiteral("Tessarin"),
+                             QStringLiteral("A message"));
+    QCOMPARE(inside, strip.isEmpty() ? expected : strip.first());
 }
 
 TESSARIN_TEST_MAIN(TestShowKeys)

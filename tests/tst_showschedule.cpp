@@ -18,6 +18,8 @@ private slots:
     void overUnder();
     void timeTexts_data();
     void timeTexts();
+    void planOfTheDayItBegan_data();
+    void planOfTheDayItBegan();
 };
 
 namespace {
@@ -254,6 +256,8 @@ void TestShowSchedule::timeTexts_data()
     QTest::newRow("too long") << "1000:00" << -1 << "";
     QTest::newRow("seconds past 59") << "1:75" << -1 << "";
     QTest::newRow("hour 24 is minutes only") << "24:00" << 1440 << "";
+    QTest::newRow("hour 24 with seconds is neither") << "24:00:00" << -1 << "";
+    QTest::newRow("the day's last second") << "23:59:59" << -1 << "23:59:59";
     QTest::newRow("words") << "ten" << -1 << "";
     QTest::newRow("negative") << "-5" << -1 << "";
     QTest::newRow("empty") << "" << -1 << "";
@@ -270,6 +274,81 @@ void TestShowSchedule::timeTexts()
     QCOMPARE(d.value_or(-1), duration);
     const std::optional<QTime> t = ShowTime::parseTimeOfDay(text);
     QCOMPARE(t ? t->toString(QStringLiteral("HH:mm:ss")) : QString(), timeOfDay);
+}
+
+// The show planned at 09:00: A 10 min, B 5, Lunch until 13:00, C 30; it is
+// planned to end at 13:30. However far the evening has gone, a show that
+// has begun is read against the plan of the day it began, and one that has
+// not is read against the nearest day's.
+void TestShowSchedule::planOfTheDayItBegan_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("plannedStart"); // of the show, on the day the plan is read on
+    QTest::addColumn<QString>("expectedEnd");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QVariant>("overUnderA"); // null: not known
+
+    QTest::newRow("begun at 09:00, read at 21:30")
+        << 1 << QStringList{"09:00-21:27", "21:27-"} << "21:30" << 120 << "09:00"
+        << "22:02" << 8 * 3600 + 32 * 60 << QVariant(12 * 3600 + 17 * 60);
+    QTest::newRow("begun at 09:00, still in its first cue at 21:30")
+        << 0 << QStringList{"09:00-"} << "21:30" << -(12 * 3600 + 20 * 60) << "09:00"
+        << "22:05" << 8 * 3600 + 35 * 60 << QVariant(12 * 3600 + 20 * 60);
+    QTest::newRow("begun late at 09:40, read at 21:50")
+        << 1 << QStringList{"09:40-21:45", "21:45-"} << "21:50" << 0 << "09:00"
+        << "22:20" << 8 * 3600 + 50 * 60 << QVariant(12 * 3600 - 5 * 60);
+    QTest::newRow("begun at 09:00, read past midnight")
+        << 3 << QStringList{"09:00-09:10", "09:10-09:15", "09:15-13:00", "13:00-"} << "+1 00:30"
+        << -(11 * 3600) << "09:00"
+        << "+1 00:30" << 11 * 3600 << QVariant(0);
+    QTest::newRow("begun at 09:00, Lunch running into the evening")
+        << 2 << QStringList{"09:00-09:10", "09:10-09:15", "09:15-"} << "21:30" << -(8 * 3600 + 1800)
+        << "09:00"
+        << "22:00" << 8 * 3600 + 1800 << QVariant(0);
+    QTest::newRow("not begun, read at 21:30: tomorrow's show")
+        << 0 << QStringList{} << "21:30" << 600 << "+1 09:00"
+        << "+1 13:30" << 0 << QVariant();
+    QTest::newRow("not begun, read at 20:30: this morning's show, late")
+        << 0 << QStringList{} << "20:30" << 600 << "09:00"
+        << "21:15" << 7 * 3600 + 45 * 60 << QVariant();
+}
+
+void TestShowSchedule::planOfTheDayItBegan()
+{
+    QFETCH(int, current);
+    QFETCH(QStringList, runs);
+    QFETCH(QString, now);
+    QFETCH(int, left);
+    QFETCH(QString, plannedStart);
+    QFETCH(QString, expectedEnd);
+    QFETCH(int, offset);
+    QFETCH(QVariant, overUnderA);
+
+    RunningOrder order = orderOf(QStringLiteral("09:00"), {"A=10", "B=5", "Lunch=@13:00", "C=30"});
+    applyRuns(order, runs);
+    order.current = current;
+    const qint64 start = at(plannedStart);
+    const auto plan = ShowSchedule::plan(order, ShowSchedule::anchorOf(order, at(now)));
+    QVERIFY(plan);
+    QCOMPARE(plan->starts, (QList<qint64>{start, start + 600, start + 900, start + 4 * 3600}));
+    QCOMPARE(plan->end, start + 4 * 3600 + 1800);
+    const auto marks = ShowSchedule::landmarks(order, ShowSchedule::anchorOf(order, at(now)), 2);
+    QVERIFY(marks);
+    QCOMPARE(marks->start, start + 900);
+    QCOMPARE(marks->end, plan->end);
+
+    const ShowSchedule::Forecast forecast = ShowSchedule::forecast(order, at(now), left);
+    QCOMPARE(ShowTime::clockText(forecast.expectedEnd), ShowTime::clockText(at(expectedEnd)));
+    QCOMPARE(forecast.expectedEnd, at(expectedEnd));
+    QCOMPARE(forecast.plannedEnd, std::optional<qint64>(plan->end));
+    QCOMPARE(forecast.offset, std::optional<int>(offset));
+    const std::optional<int> over = ShowSchedule::overUnder(order, 0, at(now), left);
+    QCOMPARE(over.has_value(), overUnderA.isValid());
+    if (over)
+        QCOMPARE(*over, overUnderA.toInt());
 }
 
 TESSARIN_CORE_TEST_MAIN(TestShowSchedule)

@@ -4,10 +4,11 @@
 // web view's copy of the background.
 
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "remoteactions.h"
 #include "settingsdialog.h"
 #include "showkeybindings.h"
+#include "showrecorder.h"
 #include "showstate.h"
 #include "stagesettings.h"
 #include "testsupport.h"
@@ -81,6 +82,8 @@ private slots:
     void resumesWhereRealTimePutsIt();
     void damagedStateFileIsSetAside();
     void cleanQuitMarksTheShowFinished();
+    void blackoutWhileStoppedIsKept_data();
+    void blackoutWhileStoppedIsKept();
     void returnSetsTheTime();
     void badColourDrawsTheDefault();
     void backgroundIsServedDecodedAndBounded();
@@ -114,7 +117,7 @@ void TestStage::blackoutInEveryPath()
     keys.setKey(QStringLiteral("blackout"), QStringLiteral("B"));
     keys.save();
     ControlFixture f;
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteActions actions(&remote);
     f.control->show();
     f.output->show();
@@ -317,6 +320,66 @@ void TestStage::cleanQuitMarksTheShowFinished()
     QVERIFY(state->finished);
 }
 
+void TestStage::blackoutWhileStoppedIsKept_data()
+{
+    QTest::addColumn<bool>("paused"); // else never started
+    QTest::newRow("before the first start") << false;
+    QTest::newRow("paused") << true;
+}
+
+// With the timer standing nothing ticks: the blackout alone must reach the
+// state file, and a start after an unexpected end brings it back; lifted,
+// the file says so too.
+void TestStage::blackoutWhileStoppedIsKept()
+{
+    QFETCH(bool, paused);
+    {
+        ControlFixture f;
+        f.control->show();
+        f.output->show();
+        f.control->startRecording();
+        auto *recorder = f.control->findChild<ShowRecorder *>();
+        QVERIFY(recorder);
+        if (paused) {
+            f.engine.start();
+            QVERIFY(QMetaObject::invokeMethod(&f.engine, "onTimeout"));
+            f.engine.pause();
+        }
+        recorder->flush();
+        QVERIFY(ShowStateFile::read());
+        QVERIFY(!ShowStateFile::read()->blackout);
+
+        f.control->setBlackout(true);
+        recorder->flush();
+        const std::optional<ShowState> written = ShowStateFile::read();
+        QVERIFY(written);
+        QVERIFY(written->blackout);
+        QVERIFY(!written->running);
+        QVERIFY(!written->finished);
+        QCOMPARE(written->remaining, paused ? 299 : 300);
+        // The windows go without a clean quit, as in a crash.
+    }
+
+    const std::optional<ShowState> left = ShowStateFile::read();
+    QVERIFY(left && !left->finished);
+    ControlFixture again;
+    again.control->resumeShow(*left);
+    again.control->startRecording();
+    QVERIFY(again.output->isBlackout());
+    QVERIFY(!again.output->findChild<QLabel *>(QStringLiteral("outputBlackout"))->isHidden());
+    QCOMPARE(previewText(again), QStringLiteral("BLACKOUT"));
+    QCOMPARE(again.engine.remaining(), paused ? 299 : 300);
+    QVERIFY(!again.engine.isRunning());
+
+    auto *recorder = again.control->findChild<ShowRecorder *>();
+    QVERIFY(recorder);
+    recorder->flush();
+    QVERIFY(ShowStateFile::read()->blackout);
+    again.control->setBlackout(false);
+    recorder->flush();
+    QVERIFY(!ShowStateFile::read()->blackout);
+}
+
 // Return in either field sets the time and leaves the field: the next Space
 // starts the new time.
 void TestStage::returnSetsTheTime()
@@ -384,13 +447,13 @@ void TestStage::backgroundIsServedDecodedAndBounded()
         s.bgImageEnabled = true;
     });
     f.output->refreshSettings();
-    ControlRemote remote(f.control.get());
+    LiveRemote remote(&f.live, &f.settings, f.control->stageFeed());
     const RemoteTarget::EncodedImage first = remote.backgroundImage();
     QVERIFY(!first.data.isEmpty());
     QBuffer buffer;
     buffer.setData(first.data);
     QImageReader reader(&buffer);
-    QCOMPARE(reader.size().width(), ControlRemote::kMaxServedSide);
+    QCOMPARE(reader.size().width(), LiveRemote::kMaxServedSide);
     QVERIFY(!remote.state().look.backgroundTag.isEmpty());
 
     // The file is gone: what the stage shows is still served, unchanged.

@@ -2,7 +2,7 @@
 // screen layout (one, two and three offscreen screens).
 
 #include "controlfixture.h"
-#include "controlremote.h"
+#include "liveremote.h"
 #include "outputplacement.h"
 #include "testsupport.h"
 #include "windowstartup.h"
@@ -55,9 +55,9 @@ void TestWindowStartup::placement()
     const QList<QScreen *> screens = QGuiApplication::screens();
     ControlFixture f;
     putOnScreen(f.control.get(), screens.at(controlScreen));
-    WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    WindowStartup::run(f.settings, f.live, *f.output, *f.control);
     // A remote client asking at once hears what the output is about to be.
-    QVERIFY(ControlRemote(f.control.get()).state().outputVisible);
+    QVERIFY(LiveRemote(&f.live, &f.settings, f.control->stageFeed()).state().outputVisible);
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     QCOMPARE(f.control->screen(), screens.at(controlScreen));
     // On one screen the output waits until the control window is placed.
@@ -108,7 +108,7 @@ void TestWindowStartup::screenAppearingTakesOutputBack()
         QSKIP("Needs a second screen to come back.");
     ControlFixture f;
     putOnScreen(f.control.get(), screens.at(0));
-    WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    WindowStartup::run(f.settings, f.live, *f.output, *f.control);
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     QTRY_VERIFY(f.output->isFullScreen());
     f.output->showNormal();
@@ -132,7 +132,7 @@ void TestWindowStartup::screenAppearingTakesOutputBack()
 void TestWindowStartup::outputShowsDefaultDurationAtOnce()
 {
     ControlFixture f([](AppSettings &s) { s.defaultDuration = 300; });
-    WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    WindowStartup::run(f.settings, f.live, *f.output, *f.control);
     const QList<QLabel *> labels = f.output->findChildren<QLabel *>();
     QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
                         [](QLabel *l) { return l->text() == QLatin1String("05:00"); }));
@@ -144,7 +144,7 @@ void TestWindowStartup::outputShowsDefaultDurationAtOnce()
 void TestWindowStartup::controlReceivesTicksBeforeOutput()
 {
     ControlFixture f;
-    WindowStartup::run(f.settings, f.engine, *f.output, *f.control);
+    WindowStartup::run(f.settings, f.live, *f.output, *f.control);
     auto *bar = f.output->findChild<QProgressBar *>();
     QVERIFY(bar);
     auto *preview = f.named<QLabel>("timerPreview");

@@ -8,7 +8,9 @@ colour at normal, warning and critical (ImageMagick on screenshots), the
 blink at zero, the background image, that no line is wider or taller than
 the window from a phone to a 4K screen, the disconnected look while the
 program hangs or is gone and the reconnect after it is back, and the wrong
-key.
+key. The page is opened with the view key, as the settings' web view link
+has it: it works under the pages' content policy, takes the key out of the
+address bar, and the key reads but cannot act.
 
 Usage: webviewcheck.py WEBVIEWHOST CHROMIUM
 Screenshots stay in $WEBVIEW_KEEP when that names a folder.
@@ -27,10 +29,22 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
+import urllib.request
 
 NORMAL, WARNING, CRITICAL = "#00CC00", "#FF8800", "#FF2200"
 BACKGROUND_RGB, OTHER_RGB = "#3050A0", "#A05030"
 TIMEOUT = 15.0
+# What every page and file of the program is sent with.
+POLICY = "default-src 'self'; connect-src 'self'; frame-ancestors 'none'"
+# A name the browser takes to 127.0.0.1 without asking DNS, as a rebinding
+# attack's DNS would.
+REBOUND = "rebound.test"
+
+# Run in every page before its own scripts: what the page's policy refused.
+VIOLATIONS = """window.__violations = [];
+document.addEventListener('securitypolicyviolation',
+  (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));"""
 
 
 class Failure(Exception):
@@ -53,6 +67,25 @@ def wait_until(probe, what, timeout=TIMEOUT):
         time.sleep(0.1)
 
 
+def fetch(port, path, method="GET", key=None, host=None):
+    """(status, headers, JSON body or None) of one request to the program."""
+    headers = {"Authorization": "Bearer " + key} if key else {}
+    if host:
+        headers["Host"] = host
+    request = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), method=method,
+                                     headers=headers)
+    try:
+        with urllib.request.urlopen(request, timeout=5) as reply:
+            status, answer, body = reply.status, reply.headers, reply.read()
+    except urllib.error.HTTPError as error:
+        status, answer, body = error.code, error.headers, error.read()
+    try:
+        parsed = json.loads(body)
+    except ValueError:
+        parsed = None
+    return status, answer, parsed
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -68,16 +101,20 @@ class Host:
             stderr=log, env=env, bufsize=0)
         self.pending = b""
         self.key = None
+        self.view_key = None
         self.url = None
         while self.url is None:
             line = self.read_line()
             if line.startswith("key "):
                 self.key = line[4:]
+            elif line.startswith("view "):
+                self.view_key = line[5:]
             elif line.startswith("url "):
                 self.url = line[4:]
             elif line.startswith("error "):
                 raise Failure("host: " + line)
-        check(self.key, "the host reported no key")
+        check(self.key and self.view_key, "the host reported no keys")
+        check(self.key != self.view_key, "the view key is the control key")
 
     def read_line(self, timeout=TIMEOUT):
         # Unbuffered, so that select() sees every line the host writes.
@@ -169,14 +206,24 @@ class Browser:
         self.session = attached["sessionId"]
         self.target = target["targetId"]
         self.resize(width, height)
+        self.call("Page.enable")
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=VIOLATIONS)
         self.call("Page.navigate", url=url)
+
+    def open_tab(self, url):
+        """A second page beside the one driven, left to its own scripts."""
+        return self.call("Target.createTarget", session=False, url=url)["targetId"]
+
+    def close_tab(self, target):
+        self.call("Target.closeTarget", session=False, targetId=target)
 
     def resize(self, width, height):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=1, mobile=False)
 
-    def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+    def eval(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
         check("exceptionDetails" not in result, "script failed: " + expression)
         return result["result"].get("value")
 
@@ -199,6 +246,7 @@ def chromium_flags(profile):
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--hide-scrollbars", "--force-color-profile=srgb",
+             "--host-resolver-rules=MAP %s 127.0.0.1" % REBOUND,
              "--user-data-dir=" + profile]
     if os.geteuid() == 0:
         flags.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -235,6 +283,24 @@ SHOWN = """(() => {
                     return getComputedStyle(i).display !== 'none' && i.naturalWidth > 0; })(),
   };
 })()"""
+
+# A WebSocket the page itself opens with `key`: what an action gets back.
+SOCKET_ACTION = """new Promise((resolve) => {
+  const socket = new WebSocket('ws://' + location.host + '/ws?key=' + %s);
+  let sent = false;
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    if (message.type === 'state') {
+      if (!sent) socket.send(JSON.stringify({action: 'start'}));
+      sent = true;
+      return;
+    }
+    socket.close();
+    resolve(message);
+  };
+  socket.onerror = () => resolve('refused');
+  setTimeout(() => resolve('no answer'), 5000);
+})"""
 
 # Lines that stick out of the stage, as "id: why"; empty when all fit.
 OVERFLOW = """(() => {
@@ -314,7 +380,7 @@ class Run:
         for _ in range(5):
             dom = subprocess.run(
                 [self.chromium] + chromium_flags(profile) +
-                ["--virtual-time-budget=5000", "--dump-dom", self.page_url(self.host.key)],
+                ["--virtual-time-budget=5000", "--dump-dom", self.page_url(self.host.view_key)],
                 capture_output=True, text=True, timeout=60).stdout
             if re.search(r'<div id="timer"[^>]*>05:00</div>', dom):
                 return dom
@@ -333,7 +399,10 @@ class Run:
         self.host.run("message/clear")
 
     def check_colours(self):
-        self.browser.open(self.page_url(self.host.key), 1280, 720)
+        # The settings' web view link, which carries the view key.
+        check(self.host.url == self.page_url(self.host.view_key),
+              "the web view link is %s" % self.host.url)
+        self.browser.open(self.host.url, 1280, 720)
         now = self.wait_shown("the page shows the program's time", offline=False, timer="05:00")
         check(re.fullmatch(r"\d\d:\d\d:\d\d", now["clock"] or ""), "no clock: %s" % now)
         check(now["fill"] == "100%", "the bar is not full at the start: %s" % now)
@@ -359,6 +428,41 @@ class Run:
                 time.sleep(random.uniform(0.05, 0.3))  # never in step with the blink
                 return red > 5000 if lit else red == 0
             wait_until(seen, "the blink's %s phase at zero" % phase, timeout=6)
+
+    def check_view_key(self):
+        # The page has moved its key out of the address bar and goes on.
+        href = self.browser.eval("location.href")
+        check(self.host.view_key not in href and "key=" not in href,
+              "the key stays in the address bar: " + href)
+        check(self.browser.eval("window.__violations") == [],
+              "the pages' policy refused: %s" % self.browser.eval("window.__violations"))
+        check(self.browser.eval("document.querySelectorAll('script:not([src]), style').length")
+              == 0, "the page has an inline script or style sheet")
+        # Every page and file says it may not be framed or given other code.
+        for path, key in (("/", self.host.view_key), ("/web/index.js", None),
+                          ("/web/index.css", None), ("/operator", self.host.key),
+                          ("/web/operator.js", None), ("/web/operator.css", None)):
+            status, headers, _ = fetch(self.port, path, key=key)
+            check(status == 200, "%s answered %d" % (path, status))
+            check(headers.get("Content-Security-Policy") == POLICY,
+                  "%s's policy: %s" % (path, headers.get("Content-Security-Policy")))
+            check(headers.get("X-Frame-Options") == "DENY", "%s may be framed" % path)
+        # The view key reads, and cannot act: over HTTP, and over the
+        # WebSocket the page opens under its policy.
+        status, _, state = fetch(self.port, "/api/state", key=self.host.view_key)
+        check(status == 200 and not state["running"], "the view key's state: %d" % status)
+        status, _, body = fetch(self.port, "/api/start", "POST", key=self.host.view_key)
+        check(status == 403 and body == {"error": "this key may only view"},
+              "an action with the view key: %d %s" % (status, body))
+        status, _, _ = fetch(self.port, "/operator", key=self.host.view_key)
+        check(status == 403, "the operator page with the view key: %d" % status)
+        answer = self.browser.eval(SOCKET_ACTION % json.dumps(self.host.view_key),
+                                   await_promise=True)
+        check(answer == {"type": "error", "error": "this key may only view"},
+              "an action over the page's WebSocket: %s" % answer)
+        status, _, state = fetch(self.port, "/api/state", key=self.host.key)
+        check(not state["running"], "the view key started the countdown")
+        self.wait_shown("the page is still live", offline=False)
 
     def check_view_and_background(self):
         self.host.run("view", mode="clock")
@@ -475,9 +579,11 @@ class Run:
                 return False  # the page is still loading
 
         self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote <b>1</b>"])
-        self.browser.open(self.page_url(self.host.key) + "&cue=1", 1280, 720)
+        self.browser.open(self.page_url(self.host.view_key) + "&cue=1", 1280, 720)
         wait_until(lambda: cue_line() == ["Doors", "Next: Keynote <b>1</b>"],
                    "the cue and the next one with cue=1")
+        check(self.browser.eval("location.search") == "?cue=1",
+              "the address keeps the key or drops cue=1: " + self.browser.eval("location.href"))
         check(self.browser.eval("document.querySelectorAll('#cue *').length") == 2,
               "a cue title became markup")
         check(self.browser.eval(OVERFLOW) == [],
@@ -486,7 +592,7 @@ class Run:
         self.host.run("cues", titles=[])
         wait_until(lambda: cue_line() is None, "the cue line goes with the show")
         self.host.run("cues", title="Conference day 1", titles=["Doors", "Keynote"])
-        self.browser.open(self.page_url(self.host.key), 1280, 720)
+        self.browser.open(self.page_url(self.host.view_key), 1280, 720)
         self.wait_shown("the plain page", offline=False)
         check(self.browser.eval(cue) is None, "the cue shows without cue=1")
         self.host.run("cues", titles=[])
@@ -524,10 +630,10 @@ class Run:
 
     def check_wrong_key(self):
         # The operator made a new key: the open page's key is no longer good.
-        old_key = self.host.key
+        old_key = self.host.view_key
         check(self.host.quit() == 0, "the program did not end cleanly")
         self.start_host(new_key=True)
-        check(self.host.key != old_key, "the host kept its key")
+        check(self.host.view_key != old_key, "the host kept its key")
         self.wait_shown("the page names the wrong key", offline=True,
                         status="Wrong or missing key")
         self.shot("webview-wrong-key")
@@ -537,7 +643,8 @@ class Run:
             self.start_host()
             self.check_dump_dom()
             self.browser = Browser(self.chromium, os.path.join(self.work, "profile"), self.log)
-            for step in (self.check_colours, self.check_view_and_background, self.check_fit,
+            for step in (self.check_colours, self.check_view_key,
+                         self.check_view_and_background, self.check_fit,
                          self.check_message_lines, self.check_cue, self.check_hang,
                          self.check_reconnect, self.check_wrong_key):
                 step()

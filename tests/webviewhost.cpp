@@ -13,12 +13,15 @@
 // Messages tab does, for the program to read at its next start;
 // {"action":"quit"} ends as closing the program does.
 // Each line is answered with one line on stdout: "ok" or "error TEXT".
-// Usage: webviewhost PORT [new-key]. The store keeps the key from run to
-// run; "new-key" replaces it first, as the operator making a new key does.
+// Usage: webviewhost PORT [new-key]. The store keeps the keys from run to
+// run; "new-key" replaces both first, as the operator making new keys does.
+// Started, it says "key K" (the control key), "view V" (the view key) and
+// "url U" (the web view's link).
 
 #include "appsettings.h"
-#include "controlremote.h"
 #include "controlwindow.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "readymessages.h"
@@ -60,12 +63,15 @@ RemoteSettings storedSettings(int port, bool newKey)
 {
     RemoteSettings remote;
     remote.load();
-    if (newKey)
+    if (newKey) {
         remote.key = RemoteSettings::newKey();
+        remote.viewKey = RemoteSettings::newKey();
+    }
     remote.enabled = true;
     remote.port = port;
     remote.listenAll = false;
     remote.ensureKey();
+    remote.ensureViewKey();
     if (!remote.save())
         say(QStringLiteral("error the settings store cannot be written"));
     RemoteSettings reread;
@@ -154,20 +160,22 @@ int main(int argc, char **argv)
 
     AppSettings settings;
     settings.load();
-    TimerEngine engine;
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
     engine.setDuration(settings.defaultDuration);
     engine.setOvertimeEnabled(settings.overtimeEnabled);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    WindowStartup::run(settings, engine, output, control);
+    ControlWindow control(&settings, &live, &output);
+    WindowStartup::run(settings, live, output, control);
 
-    ControlRemote target(&control);
+    LiveRemote target(&live, &settings, control.stageFeed());
     RemoteService service(&target);
     const RemoteSettings remote = storedSettings(port, args.size() == 3);
     service.apply(remote);
     for (const QString &status : service.httpStatus())
         say(QStringLiteral("status ") + status);
     say(QStringLiteral("key ") + remote.key);
+    say(QStringLiteral("view ") + remote.viewKey);
     say(QStringLiteral("url ") + service.webViewUrl().toString());
 
     const Host host{settings, output, *control.showDesk()->controller(), target};

@@ -5,6 +5,7 @@
 #include "appsettings.h"
 #include "controlwindow.h"
 #include "cuestrip.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "readymessages.h"
@@ -155,11 +156,11 @@ int main(int argc, char **argv)
     ready.save();
 
     AppSettings settings;
-    TimerEngine engine;
-    engine.setDuration(settings.defaultDuration);
+    LiveShow live;
+    TimerEngine &engine = *live.engine();
+    live.setDuration(settings.defaultDuration);
     OutputWindow output(&settings);
-    ControlWindow control(&settings, &engine, &output);
-    QObject::connect(&engine, &TimerEngine::tick, &output, &OutputWindow::onTimerTick);
+    ControlWindow control(&settings, &live, &output);
 
     output.resize(1920, 1080);
     output.show();

@@ -2,22 +2,22 @@
 
 #include "appicon.h"
 #include "appsettings.h"
-#include "controlremote.h"
 #include "controlwindow.h"
 #include "fontwarmup.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "outputwindow.h"
 #include "platformsetup.h"
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "showdesk.h"
 #include "showstate.h"
-#include "timerengine.h"
 #include "windowstartup.h"
 
 #include <QApplication>
+#include <QDateTime>
 
 #include <future>
-#include <optional>
 
 AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
                        const BeforeShow &beforeShow)
@@ -29,35 +29,42 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
 
     settings = std::make_unique<AppSettings>();
     const AppSettings::LoadResult loaded = settings->load();
-    // A show that ended without a clean quit is taken up where it stands.
-    std::optional<ShowState> previous = ShowStateFile::read();
-    if (previous && previous->finished)
-        previous.reset();
+    // A show that ended without a clean quit is taken up where it stands,
+    // unless it is too old or its file cannot be this program's.
+    const ShowStateFile::Found previous =
+        ShowStateFile::takeUp(QDateTime::currentMSecsSinceEpoch());
 
-    engine = std::make_unique<TimerEngine>();
-    engine->setDuration(settings->defaultDuration);
-    engine->setOvertimeEnabled(settings->overtimeEnabled);
+    live = std::make_unique<LiveShow>();
+    live->setDuration(settings->defaultDuration);
+    live->setOvertimeEnabled(settings->overtimeEnabled);
 
     fonts.wait();
     output = std::make_unique<OutputWindow>(settings.get());
-    control = std::make_unique<ControlWindow>(settings.get(), engine.get(), output.get());
+    control = std::make_unique<ControlWindow>(settings.get(), live.get(), output.get());
     if (beforeShow)
         beforeShow(control.get(), output.get());
     QApplication::setWindowIcon(AppIcon::fromImages(iconImages.get()));
-    WindowStartup::run(*settings, *engine, *output, *control, !previous || previous->outputVisible);
-    if (previous)
-        control->resumeShow(*previous);
+    WindowStartup::run(*settings, *live, *output, *control,
+                       !previous.show || previous.show->outputVisible);
+    if (previous.show)
+        control->resumeShow(*previous.show);
+    else if (!previous.notice.isEmpty())
+        control->showNote(previous.notice);
     control->startRecording();
     control->reportStartNotice(loaded.notice);
     control->showDesk()->openAtStart(showFiles);
 
     // Remote control, off unless the operator switched it on.
-    remoteTarget = std::make_unique<ControlRemote>(control.get());
-    remote = std::make_unique<RemoteService>(remoteTarget.get());
+    remote = std::make_unique<LiveRemote>(live.get(), settings.get(), control->stageFeed());
+    service = std::make_unique<RemoteService>(remote.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();
-    remote->apply(remoteSettings);
-    control->setRemoteService(remote.get());
+    // Switched on before there were view keys: the web view gets its own
+    // key now rather than the one that controls the show.
+    if (remoteSettings.enabled && remoteSettings.ensureViewKey())
+        remoteSettings.save();
+    service->apply(remoteSettings);
+    control->setRemoteService(service.get());
 }
 
 AppStartup::~AppStartup() = default;

@@ -6,12 +6,12 @@
 #include <memory>
 
 class AppSettings;
-class ControlRemote;
 class ControlWindow;
 class FontWarmup;
+class LiveRemote;
+class LiveShow;
 class OutputWindow;
 class RemoteService;
-class TimerEngine;
 class QWidget;
 
 // The program's start-up, after the application object exists: the
@@ -36,13 +36,15 @@ public:
 
     ControlWindow &controlWindow() const { return *control; }
     OutputWindow &outputWindow() const { return *output; }
+    // What the remote control drives and reads, whether or not it is on.
+    LiveRemote &remoteTarget() const { return *remote; }
 
 private:
     // Declared in the order they are made, so destroyed in reverse.
     std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<TimerEngine> engine;
+    std::unique_ptr<LiveShow> live;
     std::unique_ptr<OutputWindow> output;
     std::unique_ptr<ControlWindow> control;
-    std::unique_ptr<ControlRemote> remoteTarget;
-    std::unique_ptr<RemoteService> remote;
+    std::unique_ptr<LiveRemote> remote;
+    std::unique_ptr<RemoteService> service;
 };

@@ -2,15 +2,15 @@
 
 class AppSettings;
 class ControlWindow;
+class LiveShow;
 class OutputWindow;
-class TimerEngine;
 
 namespace WindowStartup {
 
-// Shows the control window, wires the engine to the output window, primes
-// the output with the default duration and places it on another screen
-// (unless `showOutput` is false: a resumed show whose output was hidden).
-void run(const AppSettings &settings, TimerEngine &engine, OutputWindow &output,
-         ControlWindow &control, bool showOutput = true);
+// Shows the control window, primes the output with the live show's time
+// and places it on another screen (unless `showOutput` is false: a resumed
+// show whose output was hidden).
+void run(const AppSettings &settings, LiveShow &live, OutputWindow &output, ControlWindow &control,
+         bool showOutput = true);
 
 } // namespace WindowStartup

@@ -2,29 +2,32 @@
 
 #include "appsettings.h"
 #include "appstylesheet.h"
-#include "cueplayer.h"
+#include "countreadout.h"
+#include "displaytext.h"
+#include "messagefield.h"
 #include "outputplacement.h"
+#include "outputpreview.h"
 #include "outputwindow.h"
-#include "painttracker.h"
 #include "remoteservice.h"
 #include "savereporter.h"
 #include "settingsdialog.h"
 #include "showdesk.h"
 #include "showkeyfilter.h"
-#include "showrecorder.h"
+#include "showsafeguard.h"
+#include "soundcue.h"
+#include "stagecontrols.h"
+#include "stagefollower.h"
 #include "steadylabel.h"
-#include "timerengine.h"
+#include "timertext.h"
 #include "visibilitywatcher.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -32,11 +35,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int kRefreshMs = 500;
-
-const char kPreviewStyle[] =
-    "color:%1;font-size:48px;font-weight:bold;font-family:monospace;padding:4px 16px;";
 
 QString showOutputText()
 {
@@ -50,276 +48,151 @@ QString hideOutputText()
 
 } // namespace
 
-ControlWindow::ControlWindow(AppSettings *settings, TimerEngine *engine, OutputWindow *output,
+ControlWindow::ControlWindow(AppSettings *settings, LiveShow *live, OutputWindow *output,
                              QWidget *parent)
     : QMainWindow(parent)
     , settings(settings)
-    , engine(engine)
+    , live(live)
     , output(output)
     , saver(new SaveReporter(settings, this))
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Control"));
     setMinimumSize(480, 420);
     qApp->setStyleSheet(appStyleSheet());
+    live->setPresets(settings->presets);
 
-    cuePlayer = new CuePlayer(this);
-    cuePlayer->setFile(settings->soundFilePath);
-
+    soundCue = new SoundCue(settings, saver, live, this);
+    preview = new OutputPreview(output, this);
     buildUi();
     setupMessageField();
     // Open large enough to show the whole panel where the screen allows.
     resize(QSize(520, 740).boundedTo(screen()->availableGeometry().size()));
 
-    connect(engine, &TimerEngine::tick, this, &ControlWindow::onTimerTick);
-    connect(engine, &TimerEngine::stateChanged, this, &ControlWindow::onStateChanged);
+    connect(live, &LiveShow::changed, this, &ControlWindow::follow);
+    stageFollower = new StageFollower(live, output, this, this);
 
     showKeys = new ShowKeyFilter(this);
     setupShortcuts();
 
-    outputPaints = new PaintTracker(output, this);
-    outputPreviewTimer = new QTimer(this);
-    connect(outputPreviewTimer, &QTimer::timeout, this, &ControlWindow::refreshOutputPreview);
-    outputPreviewTimer->start(kRefreshMs);
+    readout = new CountReadout(settings, live, output, ui.timerPreview, this);
+    // The preview's refresh takes the blink's step: one wake-up for both,
+    // every 500 ms.
+    connect(readout, &CountReadout::blinkStarted, preview, &OutputPreview::restartRefresh);
 
-    blinkTimer = new QTimer(this);
-    blinkTimer->setInterval(kRefreshMs);
-    connect(blinkTimer, &QTimer::timeout, this, &ControlWindow::blinkPreview);
+    stageControls = new StageControls(live, output, stageFollower, this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { safeguard->finish(); });
 
+    readout->show(live->remaining());
+    updateOutputToggleText();
     // The button tells the truth about the output window, however it was
     // shown or closed.
     auto *watcher = new VisibilityWatcher(output, this);
     connect(watcher, &VisibilityWatcher::visibilityChanged, this,
             &ControlWindow::updateOutputToggleText);
 
-    // A pulled display cable must never leave the full-screen output on top
-    // of the operator's controls, and a screen plugged in takes it back.
-    OutputPlacement::followScreens(output, this);
+    desk = new ShowDesk(live, this);
+    safeguard = new ShowSafeguard(live, desk, this);
+}
 
-    setupStage();
+void ControlWindow::startRecording()
+{
+    safeguard->startRecording();
+}
 
-    updateBlink(engine->remaining());
-    drawTimerPreview(engine->remaining());
+void ControlWindow::showNote(const QString &text)
+{
+    safeguard->showNote(text);
+}
 
-    desk = new ShowDesk(this);
+void ControlWindow::resumeShow(const ShowState &state)
+{
+    safeguard->resume(state);
+    setCountDirection(live->isCountUp());
+    onViewChanged(live->view());
 }
 
 ControlWindow::~ControlWindow() = default;
 
-// --- Shortcuts
-
-QShortcut *ControlWindow::makeShortcut(const QString &text)
+StageFeed *ControlWindow::stageFeed() const
 {
-    auto *shortcut = new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
-    shortcut->setContext(Qt::ApplicationShortcut);
-    return shortcut;
+    return stageFollower->feed();
 }
 
-void ControlWindow::setupShortcuts()
+// What changed in the live show, whoever changed it, drawn here.
+void ControlWindow::follow(LiveShow::Changes what)
 {
-    delete startPauseShortcut;
-    startPauseShortcut = makeShortcut(settings->shortcutStartPause);
-    connect(startPauseShortcut, &QShortcut::activated, this, [this] {
-        if (engine->isRunning())
-            engine->pause();
-        else
-            engine->start();
-    });
-
-    delete resetShortcut;
-    resetShortcut = makeShortcut(settings->shortcutReset);
-    connect(resetShortcut, &QShortcut::activated, engine, &TimerEngine::reset);
-
-    delete plusMinShortcut;
-    plusMinShortcut = makeShortcut(settings->shortcutPlusMin);
-    connect(plusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(60); });
-
-    delete minusMinShortcut;
-    minusMinShortcut = makeShortcut(settings->shortcutMinusMin);
-    connect(minusMinShortcut, &QShortcut::activated, this, [this] { engine->addSeconds(-60); });
-
-    delete toggleOutputShortcut;
-    toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
-    connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
-
-    setupExtraShortcuts();
-    QList<QShortcut *> all{startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
-                           toggleOutputShortcut};
-    all.append(QList<QShortcut *>(extraShortcuts.begin(), extraShortcuts.end()));
-    showKeys->setShortcuts(all);
+    if (what & (LiveShow::Count | LiveShow::Duration))
+        onTimerTick(live->remaining());
+    if (what & LiveShow::Duration)
+        showDurationInFields(std::max(0, live->duration()));
+    if (what & LiveShow::Running)
+        onStateChanged(live->isRunning());
+    if (what & LiveShow::Direction) {
+        ui.countdownBtn->setChecked(!live->isCountUp());
+        ui.countUpBtn->setChecked(live->isCountUp());
+    }
+    if (what & LiveShow::View) {
+        ui.viewTimerBtn->setChecked(live->view() == LiveShow::Timer);
+        ui.viewClockBtn->setChecked(live->view() == LiveShow::Clock);
+        ui.viewBothBtn->setChecked(live->view() == LiveShow::Both);
+    }
+    if (what & LiveShow::Blackout) {
+        readout->show(live->remaining());
+        preview->refresh();
+    }
+    if (what & LiveShow::Output)
+        updateOutputToggleText();
 }
 
-// Focus moves to the big time label (it takes no keys of its own), so that
-// after a push, a set or a preset the next show key reaches the timer and is
-// not typed into a field. Only the operator's own clicks and Returns do
-// this: a slot called from elsewhere never steals the focus.
-void ControlWindow::leaveFields()
-{
-    timerPreview->setFocus(Qt::OtherFocusReason);
-}
-
-// --- Tick display, zero cue and blink
+// --- The count
 
 QString ControlWindow::formatTime(int seconds)
 {
-    const qint64 a = qAbs(qint64(seconds));
-    const QString text = QStringLiteral("%1:%2")
-                             .arg(a / 60, 2, 10, QLatin1Char('0'))
-                             .arg(a % 60, 2, 10, QLatin1Char('0'));
-    return seconds < 0 ? QLatin1Char('-') + text : text;
+    return TimerText::format(seconds);
 }
 
 void ControlWindow::onTimerTick(int seconds)
 {
-    lastTickAt = QDateTime::currentMSecsSinceEpoch();
-    playCueIfDue(seconds);
-    updateBlink(seconds);
-    drawTimerPreview(seconds);
-}
-
-// Only ticks of the engine come here, never a blink redraw: the cue plays
-// once per arrival at zero, even when a stop or a "Set" re-arms it there.
-void ControlWindow::playCueIfDue(int seconds)
-{
-    // The audio device is opened and the file loaded a few seconds ahead,
-    // so the cue starts on time at zero.
-    constexpr int kPrepareSeconds = 5;
-    if (seconds > 0 && seconds <= kPrepareSeconds && settings->soundEnabled && !engine->isCountUp())
-        cuePlayer->prepare();
-    if (seconds != 0 || cuePlayed || !settings->soundEnabled || !cuePlayer->hasSource())
-        return;
-    cuePlayed = true;
-    playCueFromStart();
-}
-
-void ControlWindow::playCueFromStart()
-{
-    cuePlayer->play();
-}
-
-void ControlWindow::updateBlink(int seconds)
-{
-    const bool countingDown = !engine->isCountUp();
-    if (countingDown && seconds == 0) {
-        if (settings->blinkEnabled && !blinkTimer->isActive()) {
-            blinkOn = true;
-            blinkTimer->start();
-            // The preview's refresh takes the blink's step: one wake-up
-            // for both, every 500 ms as before.
-            outputPreviewTimer->start();
-        }
-    } else if (!countingDown || seconds > 0) {
-        if (blinkTimer->isActive()) {
-            blinkTimer->stop();
-            blinkOn = true;
-        }
-    }
-}
-
-void ControlWindow::drawTimerPreview(int seconds)
-{
-    // The operator must never take a black stage for a live one.
-    if (output->isBlackout()) {
-        timerPreview->setText(QStringLiteral("BLACKOUT"));
-        setPreviewColour(QColor(0xff, 0xff, 0xff));
-        return;
-    }
-    if (!blinkOn)
-        return;
-    timerPreview->setText(formatTime(seconds));
-
-    QColor colour = settings->colorOrDefault(&AppSettings::timerColorCritical);
-    if (engine->isCountUp() || seconds > settings->warningThreshold)
-        colour = settings->colorOrDefault(&AppSettings::timerColorNormal);
-    else if (seconds > 0)
-        colour = settings->colorOrDefault(&AppSettings::timerColorWarning);
-    setPreviewColour(colour);
-}
-
-// The big label in `colour`, or with its text transparent for an invalid
-// one. Its sheets differ only in that colour: a blink's phase repaints the
-// text, not the label's whole width, and each sheet is made once.
-void ControlWindow::setPreviewColour(const QColor &colour)
-{
-    const QRgb key = colour.isValid() ? colour.rgb() : 0;
-    auto sheet = previewSheets.constFind(key);
-    if (sheet == previewSheets.constEnd()) {
-        // A few colours at most; new settings may bring others.
-        if (previewSheets.size() >= 16)
-            previewSheets.clear();
-        const QString name = colour.isValid() ? colour.name() : QStringLiteral("transparent");
-        sheet = previewSheets.insert(key, QLatin1String(kPreviewStyle).arg(name));
-    }
-    timerPreview->setColourSheet(*sheet);
-}
-
-void ControlWindow::blinkPreview()
-{
-    blinkOn = !blinkOn;
-    if (output->isBlackout())
-        return;
-    if (blinkOn) {
-        updateBlink(engine->remaining());
-        drawTimerPreview(engine->remaining());
-    } else {
-        setPreviewColour(QColor());
-    }
-}
-
-// The stage's blink changed phase: the copy here follows on the same turn,
-// never half a period apart.
-void ControlWindow::followOutputBlink()
-{
-    if (blinkTimer->isActive() && output->isBlinking() && output->isBlinkLit() != blinkOn) {
-        blinkPreview();
-        // The next own step comes a whole period after the stage's.
-        blinkTimer->start();
-    }
+    readout->show(seconds);
 }
 
 void ControlWindow::onStateChanged(bool running)
 {
-    // A start holds the count as of now until the first tick.
-    if (running)
-        lastTickAt = QDateTime::currentMSecsSinceEpoch();
-    startBtn->setEnabled(!running);
-    pauseBtn->setEnabled(running);
-    if (!running)
-        cuePlayed = false;
+    ui.startBtn->setEnabled(!running);
+    ui.pauseBtn->setEnabled(running);
 }
 
 // --- Durations and presets
 
 void ControlWindow::applyDuration(int seconds)
 {
-    engine->setDuration(seconds);
-    output->setTotalSeconds(seconds);
-    cuePlayed = false;
+    live->setDuration(seconds);
 }
 
 void ControlWindow::showDurationInFields(int seconds)
 {
     const int minutes = seconds / 60;
-    minutesSpin->setValue(minutes);
-    secondsSpin->setValue(seconds - 60 * minutes);
+    ui.minutesSpin->setValue(minutes);
+    ui.secondsSpin->setValue(seconds - 60 * minutes);
 }
 
 void ControlWindow::onSetTime()
 {
-    applyDuration(minutesSpin->value() * 60 + secondsSpin->value());
+    applyDuration(ui.minutesSpin->value() * 60 + ui.secondsSpin->value());
 }
 
 void ControlWindow::onPreset(int seconds)
 {
     applyDuration(seconds);
-    showDurationInFields(seconds);
 }
 
 void ControlWindow::addToPreset()
 {
-    const int seconds = minutesSpin->value() * 60 + secondsSpin->value();
+    const int seconds = ui.minutesSpin->value() * 60 + ui.secondsSpin->value();
     if (seconds == 0 || settings->presets.contains(seconds))
         return;
     settings->presets.append(seconds);
+    live->setPresets(settings->presets);
     saver->save();
     appendPresetItem(seconds);
 }
@@ -327,10 +200,11 @@ void ControlWindow::addToPreset()
 void ControlWindow::savePresetOrder()
 {
     QList<int> order;
-    order.reserve(presetList->count());
-    for (int row = 0; row < presetList->count(); ++row)
-        order.append(presetList->item(row)->data(Qt::UserRole).toInt());
+    order.reserve(ui.presetList->count());
+    for (int row = 0; row < ui.presetList->count(); ++row)
+        order.append(ui.presetList->item(row)->data(Qt::UserRole).toInt());
     settings->presets = order;
+    live->setPresets(order);
     saver->save();
 }
 
@@ -338,98 +212,149 @@ void ControlWindow::savePresetOrder()
 
 void ControlWindow::setCountDirection(bool up)
 {
-    countdownBtn->setChecked(!up);
-    countUpBtn->setChecked(up);
-    onCountModeChanged(up);
+    live->setCountUp(up);
+    ui.countdownBtn->setChecked(!up);
+    ui.countUpBtn->setChecked(up);
 }
 
 void ControlWindow::onCountModeChanged(bool countUp)
 {
-    engine->setCountUp(countUp);
-    output->setCountUp(countUp);
+    // The buttons stay as they are: only the count's direction changes.
+    const bool upShown = ui.countUpBtn->isChecked();
+    live->setCountUp(countUp);
+    ui.countUpBtn->setChecked(upShown);
+    ui.countdownBtn->setChecked(!upShown);
 }
 
 void ControlWindow::onViewChanged(int v)
 {
-    viewTimerBtn->setChecked(v == OutputWindow::Timer);
-    viewClockBtn->setChecked(v == OutputWindow::Clock);
-    viewBothBtn->setChecked(v == OutputWindow::Both);
-    if (v >= OutputWindow::Timer && v <= OutputWindow::Both)
-        output->setViewMode(v);
+    ui.viewTimerBtn->setChecked(v == LiveShow::Timer);
+    ui.viewClockBtn->setChecked(v == LiveShow::Clock);
+    ui.viewBothBtn->setChecked(v == LiveShow::Both);
+    live->setView(v);
 }
 
 // --- Messages
 
 void ControlWindow::onPushMessage()
 {
-    const QString text = messageEdit->text().trimmed();
-    if (!text.isEmpty())
-        output->setMessage(text);
+    const QString typed = ui.messageEdit->text().trimmed();
+    const QString line = DisplayText::oneLine(typed).trimmed();
+    if (line.isEmpty())
+        return;
+    // The field shows what the stage shows: a pasted line break or control
+    // character goes from both.
+    if (line != typed)
+        ui.messageEdit->setText(line);
+    live->pushMessage(line);
 }
 
 void ControlWindow::onClearMessage()
 {
-    output->clearMessage();
-    messageEdit->clear();
+    live->clearMessage();
+    ui.messageEdit->clear();
+}
+
+void ControlWindow::setupMessageField()
+{
+    readyMessages.load();
+    live->setReadyMessages(readyMessages.texts);
+    messageField = new MessageField(ui.messageEdit, ui.messageListBtn, output, this);
+    messageField->setMessages(readyMessages.texts);
+    connect(messageField, &MessageField::chosen, this, [this](const QString &text) {
+        pushStageMessage(text, false);
+        leaveFields();
+    });
+    connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
+}
+
+// As Push with the text in the field: the field shows what goes on stage.
+void ControlWindow::pushStageMessage(const QString &text, bool flash)
+{
+    const QString line = DisplayText::oneLine(text).trimmed();
+    if (line.isEmpty())
+        return;
+    ui.messageEdit->setText(line);
+    live->pushMessage(line, flash);
+}
+
+// Out of range: nothing happens, as for a preset that is not there.
+void ControlWindow::pushReadyMessage(int index, bool flash)
+{
+    if (index < 0 || index >= readyMessages.texts.size())
+        return;
+    pushStageMessage(readyMessages.texts.at(index), flash);
+}
+
+void ControlWindow::flashStageMessage()
+{
+    live->flashMessage();
+}
+
+void ControlWindow::applyReadyMessages(const ReadyMessages &messages)
+{
+    readyMessages = messages;
+    live->setReadyMessages(readyMessages.texts);
+    messageField->setMessages(readyMessages.texts);
 }
 
 // --- Sound cue set-up
 
-void ControlWindow::setSoundEnabled(bool enabled)
-{
-    settings->soundEnabled = enabled;
-    saver->save();
-}
-
 void ControlWindow::browseSoundFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Select Sound File"), QString(),
-        QStringLiteral("Audio Files (*.wav *.mp3 *.ogg *.flac *.aac);;All Files (*)"));
-    if (path.isEmpty())
-        return;
-    settings->soundFilePath = path;
-    saver->save();
-    soundFileLabel->setText(QFileInfo(path).fileName());
-    cuePlayer->setFile(path);
+    soundCue->browse(ui.soundFileLabel);
 }
 
-void ControlWindow::testSound()
-{
-    if (cuePlayer->hasSource())
-        playCueFromStart();
-}
-
-// --- Output window and preview
+// --- Output window, blackout and stage
 
 void ControlWindow::toggleOutput()
 {
-    if (output->isVisible())
-        output->hide();
-    else
-        OutputPlacement::show(output, this);
+    live->toggleOutputShown();
     updateOutputToggleText();
 }
 
 void ControlWindow::updateOutputToggleText()
 {
-    outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
+    ui.outputToggleBtn->setText(output->isVisible() ? hideOutputText() : showOutputText());
+}
+
+void ControlWindow::setBlackout(bool on)
+{
+    live->setBlackout(on);
+}
+
+bool ControlWindow::isBlackout() const
+{
+    return live->isBlackout();
+}
+
+void ControlWindow::toggleBlackout()
+{
+    live->toggleBlackout();
+}
+
+void ControlWindow::toggleOutputFullScreen()
+{
+    stageControls->toggleFullScreen();
+}
+
+void ControlWindow::reportStartNotice(const QString &text)
+{
+    saver->notice(text);
 }
 
 void ControlWindow::closeEvent(QCloseEvent *event)
 {
-    if (!confirmQuit()) {
+    if (!safeguard->confirmQuit(stageControls->settings().askBeforeQuit)) {
         event->ignore();
         return;
     }
     // A clean end: the next start is a fresh one.
-    if (recorder)
-        recorder->finish();
+    safeguard->finish();
     output->close();
     // A visible preview would keep the program alive with no way back to
     // the controls.
-    if (outputPreviewWindow)
-        outputPreviewWindow->close();
+    preview->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -452,11 +377,11 @@ void ControlWindow::openSettings()
 void ControlWindow::onSettingsChanged()
 {
     fillPresetList();
+    live->setPresets(settings->presets);
     showDurationInFields(settings->defaultDuration);
-    engine->setOvertimeEnabled(settings->overtimeEnabled);
+    live->setOvertimeEnabled(settings->overtimeEnabled);
     output->refreshSettings();
-    updateBlink(engine->remaining());
-    drawTimerPreview(engine->remaining());
+    readout->show(live->remaining());
     setupShortcuts();
-    applyStageSettings();
+    stageControls->apply();
 }

@@ -1,32 +1,70 @@
-// The extra show keys: one table of the actions that may get a key, with
-// their ids in the store, their names in the Shortcuts tab and what each
-// does. A new action is one more entry here.
+// The show keys: the five of the Shortcuts tab, and one table of the extra
+// actions that may get a key, with their ids in the store, their names in
+// the Shortcuts tab and what each does. A new action is one more entry in
+// the table.
 
 #include "controlwindow.h"
 
 #include "appsettings.h"
-#include "outputwindow.h"
-#include "showcontroller.h"
 #include "showdesk.h"
-#include "timerengine.h"
+#include "showkeyfilter.h"
+#include "steadylabel.h"
 
 #include <QShortcut>
+
+// --- The five show keys
+
+QShortcut *ControlWindow::makeShortcut(const QString &text)
+{
+    auto *shortcut = new QShortcut(QKeySequence::fromString(text, QKeySequence::NativeText), this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    return shortcut;
+}
+
+void ControlWindow::setupShortcuts()
+{
+    delete startPauseShortcut;
+    startPauseShortcut = makeShortcut(settings->shortcutStartPause);
+    connect(startPauseShortcut, &QShortcut::activated, live, &LiveShow::toggle);
+
+    delete resetShortcut;
+    resetShortcut = makeShortcut(settings->shortcutReset);
+    connect(resetShortcut, &QShortcut::activated, live, &LiveShow::reset);
+
+    delete plusMinShortcut;
+    plusMinShortcut = makeShortcut(settings->shortcutPlusMin);
+    connect(plusMinShortcut, &QShortcut::activated, this, [this] { live->addSeconds(60); });
+
+    delete minusMinShortcut;
+    minusMinShortcut = makeShortcut(settings->shortcutMinusMin);
+    connect(minusMinShortcut, &QShortcut::activated, this, [this] { live->addSeconds(-60); });
+
+    delete toggleOutputShortcut;
+    toggleOutputShortcut = makeShortcut(settings->shortcutToggleOutput);
+    connect(toggleOutputShortcut, &QShortcut::activated, this, &ControlWindow::toggleOutput);
+
+    setupExtraShortcuts();
+    QList<QShortcut *> all{startPauseShortcut, resetShortcut, plusMinShortcut, minusMinShortcut,
+                           toggleOutputShortcut};
+    all.append(QList<QShortcut *>(extraShortcuts.begin(), extraShortcuts.end()));
+    showKeys->setShortcuts(all);
+}
+
+// Focus moves to the big time label (it takes no keys of its own), so that
+// after a push, a set or a preset the next show key reaches the timer and is
+// not typed into a field. Only the operator's own clicks and Returns do
+// this: a slot called from elsewhere never steals the focus.
+void ControlWindow::leaveFields()
+{
+    ui.timerPreview->setFocus(Qt::OtherFocusReason);
+}
+
+// --- The extra show keys
 
 const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions()
 {
     const auto preset = [](int number) {
-        return [number](ControlWindow *w) {
-            const QList<int> &presets = w->settings->presets;
-            if (number <= presets.size())
-                w->onPreset(presets.at(number - 1));
-        };
-    };
-    // The running order's keys act on it only while one is loaded.
-    const auto running = [](void (*step)(ShowController *)) {
-        return [step](ControlWindow *w) {
-            if (w->desk->controller()->isLoaded())
-                step(w->desk->controller());
-        };
+        return [number](ControlWindow *w) { w->live->selectPreset(number - 1); };
     };
     // The first nine ready-made messages; a number past the list does nothing.
     const auto message = [](int number) {
@@ -37,11 +75,9 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"fullScreenOutput", "Full Screen Output",
          [](ControlWindow *w) { w->toggleOutputFullScreen(); }},
         {"clearMessage", "Clear Message", [](ControlWindow *w) { w->onClearMessage(); }},
-        {"viewTimer", "View Timer",
-         [](ControlWindow *w) { w->onViewChanged(OutputWindow::Timer); }},
-        {"viewClock", "View Clock",
-         [](ControlWindow *w) { w->onViewChanged(OutputWindow::Clock); }},
-        {"viewBoth", "View Both", [](ControlWindow *w) { w->onViewChanged(OutputWindow::Both); }},
+        {"viewTimer", "View Timer", [](ControlWindow *w) { w->onViewChanged(LiveShow::Timer); }},
+        {"viewClock", "View Clock", [](ControlWindow *w) { w->onViewChanged(LiveShow::Clock); }},
+        {"viewBoth", "View Both", [](ControlWindow *w) { w->onViewChanged(LiveShow::Both); }},
         {"preset1", "Preset 1", preset(1)},
         {"preset2", "Preset 2", preset(2)},
         {"preset3", "Preset 3", preset(3)},
@@ -51,9 +87,8 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"preset7", "Preset 7", preset(7)},
         {"preset8", "Preset 8", preset(8)},
         {"preset9", "Preset 9", preset(9)},
-        {"plus10Seconds", "+10 Seconds", [](ControlWindow *w) { w->engine->addSeconds(10); }},
-        {"minus10Seconds", "\u221210 Seconds",
-         [](ControlWindow *w) { w->engine->addSeconds(-10); }},
+        {"plus10Seconds", "+10 Seconds", [](ControlWindow *w) { w->live->addSeconds(10); }},
+        {"minus10Seconds", "\u221210 Seconds", [](ControlWindow *w) { w->live->addSeconds(-10); }},
         {"message1", "Message 1", message(1)},
         {"message2", "Message 2", message(2)},
         {"message3", "Message 3", message(3)},
@@ -64,9 +99,10 @@ const std::vector<ControlWindow::ExtraKeyAction> &ControlWindow::extraKeyActions
         {"message8", "Message 8", message(8)},
         {"message9", "Message 9", message(9)},
         {"flashMessage", "Flash Message", [](ControlWindow *w) { w->flashStageMessage(); }},
-        {"nextCue", "Next Cue", running([](ShowController *show) { show->next(); })},
-        {"previousCue", "Previous Cue", running([](ShowController *show) { show->previous(); })},
-        {"restartCue", "Restart Cue", running([](ShowController *show) { show->restart(); })},
+        // The running order's keys act on it only while one is loaded.
+        {"nextCue", "Next Cue", [](ControlWindow *w) { w->live->nextCue(); }},
+        {"previousCue", "Previous Cue", [](ControlWindow *w) { w->live->previousCue(); }},
+        {"restartCue", "Restart Cue", [](ControlWindow *w) { w->live->restartCue(); }},
         {"openRunningOrder", "Open Running Order",
          [](ControlWindow *w) { w->desk->openOrderWindow(); }},
     };

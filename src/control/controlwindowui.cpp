@@ -4,11 +4,12 @@
 
 #include "aboutdialog.h"
 #include "appsettings.h"
+#include "outputpreview.h"
 #include "outputwindow.h"
 #include "pngicon.h"
+#include "soundcue.h"
 #include "steadylabel.h"
 #include "stepper.h"
-#include "timerengine.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -170,11 +171,11 @@ void ControlWindow::buildUi()
     column->addLayout(buildTitleRow());
     column->addWidget(makeSeparator());
 
-    timerPreview = new SteadyLabel(QStringLiteral("05:00"));
-    timerPreview->setObjectName(QStringLiteral("timerPreview"));
-    timerPreview->setAlignment(Qt::AlignCenter);
-    timerPreview->setFixedHeight(80);
-    column->addWidget(timerPreview);
+    ui.timerPreview = new SteadyLabel(QStringLiteral("05:00"));
+    ui.timerPreview->setObjectName(QStringLiteral("timerPreview"));
+    ui.timerPreview->setAlignment(Qt::AlignCenter);
+    ui.timerPreview->setFixedHeight(80);
+    column->addWidget(ui.timerPreview);
 
     auto *scroll = new QScrollArea;
     column->addWidget(scroll, 1);
@@ -196,21 +197,21 @@ void ControlWindow::buildUi()
 
 QLayout *ControlWindow::buildTitleRow()
 {
-    titleBtn = makeButton(QStringLiteral("  TESSARIN"), "appTitle");
-    titleBtn->setIcon(PngIcon::fromFiles(QString::fromLatin1(kHeaderLogoResource),
-                                         {kHeaderLogoSize, 2 * kHeaderLogoSize}));
-    titleBtn->setIconSize(QSize(kHeaderLogoSize, kHeaderLogoSize));
-    titleBtn->setStyleSheet(QLatin1String(kTitleStyle));
+    ui.titleBtn = makeButton(QStringLiteral("  TESSARIN"), "appTitle");
+    ui.titleBtn->setIcon(PngIcon::fromFiles(QString::fromLatin1(kHeaderLogoResource),
+                                            {kHeaderLogoSize, 2 * kHeaderLogoSize}));
+    ui.titleBtn->setIconSize(QSize(kHeaderLogoSize, kHeaderLogoSize));
+    ui.titleBtn->setStyleSheet(QLatin1String(kTitleStyle));
 
-    settingsBtn = makeButton(QStringLiteral("\u2699"), "settingsBtn");
-    settingsBtn->setFixedSize(36, 36);
-    settingsBtn->setStyleSheet(QLatin1String(kGearStyle));
-    settingsBtn->setToolTip(QStringLiteral("Settings"));
+    ui.settingsBtn = makeButton(QStringLiteral("\u2699"), "settingsBtn");
+    ui.settingsBtn->setFixedSize(36, 36);
+    ui.settingsBtn->setStyleSheet(QLatin1String(kGearStyle));
+    ui.settingsBtn->setToolTip(QStringLiteral("Settings"));
 
     auto *row = new QHBoxLayout;
-    row->addWidget(titleBtn);
+    row->addWidget(ui.titleBtn);
     row->addStretch();
-    row->addWidget(settingsBtn);
+    row->addWidget(ui.settingsBtn);
     return row;
 }
 
@@ -222,105 +223,107 @@ void ControlWindow::buildPanel(QWidget *panel)
     col->setContentsMargins(0, 0, 4, 0);
     col->setSpacing(5);
 
-    countdownBtn = makeCheckable(QStringLiteral("\u25BC  Countdown"), true);
-    countUpBtn = makeCheckable(QStringLiteral("\u25B2  Count Up"), false);
-    col->addLayout(makeRow({countdownBtn, countUpBtn}));
+    ui.countdownBtn = makeCheckable(QStringLiteral("\u25BC  Countdown"), true);
+    ui.countUpBtn = makeCheckable(QStringLiteral("\u25B2  Count Up"), false);
+    col->addLayout(makeRow({ui.countdownBtn, ui.countUpBtn}));
     col->addWidget(makeSeparator());
 
-    startBtn = makeButton(QStringLiteral("\u25B6  START"), "startBtn");
-    pauseBtn = makeButton(QStringLiteral("\u23F8  PAUSE"), "pauseBtn");
-    resetBtn = makeButton(QStringLiteral("\u21BA  RESET"), "resetBtn");
-    col->addLayout(makeRow({startBtn, pauseBtn, resetBtn}));
+    ui.startBtn = makeButton(QStringLiteral("\u25B6  START"), "startBtn");
+    ui.pauseBtn = makeButton(QStringLiteral("\u23F8  PAUSE"), "pauseBtn");
+    ui.resetBtn = makeButton(QStringLiteral("\u21BA  RESET"), "resetBtn");
+    col->addLayout(makeRow({ui.startBtn, ui.pauseBtn, ui.resetBtn}));
 
-    plusMinuteBtn = makeButton(QStringLiteral("+1 min"));
-    minusMinuteBtn = makeButton(QStringLiteral("\u22121 min"));
-    for (QPushButton *button : {plusMinuteBtn, minusMinuteBtn}) {
+    ui.plusMinuteBtn = makeButton(QStringLiteral("+1 min"));
+    ui.minusMinuteBtn = makeButton(QStringLiteral("\u22121 min"));
+    for (QPushButton *button : {ui.plusMinuteBtn, ui.minusMinuteBtn}) {
         button->setFixedHeight(30);
         button->setStyleSheet(QLatin1String(kAdjustStyle));
     }
-    col->addLayout(makeRow({plusMinuteBtn, minusMinuteBtn}));
+    col->addLayout(makeRow({ui.plusMinuteBtn, ui.minusMinuteBtn}));
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Set Time")));
     const int minutes = settings->defaultDuration / 60;
-    minutesSpin = makeSpin(999, QStringLiteral(" min"), minutes);
-    secondsSpin = makeSpin(59, QStringLiteral(" sec"), settings->defaultDuration - 60 * minutes);
-    setBtn = makeButton(QStringLiteral("Set"));
-    setBtn->setFixedSize(60, 32);
-    setBtn->setStyleSheet(QLatin1String(kSetButtonStyle));
-    addPresetBtn = makeButton(QStringLiteral("Add to Preset"));
-    addPresetBtn->setFixedSize(100, 32);
-    addPresetBtn->setStyleSheet(QLatin1String(kAddPresetStyle));
-    QHBoxLayout *setRow =
-        makeRow({makeStepper(minutesSpin, panel), makeStepper(secondsSpin, panel), setBtn,
-                 addPresetBtn});
+    ui.minutesSpin = makeSpin(999, QStringLiteral(" min"), minutes);
+    ui.secondsSpin = makeSpin(59, QStringLiteral(" sec"), settings->defaultDuration - 60 * minutes);
+    ui.setBtn = makeButton(QStringLiteral("Set"));
+    ui.setBtn->setFixedSize(60, 32);
+    ui.setBtn->setStyleSheet(QLatin1String(kSetButtonStyle));
+    ui.addPresetBtn = makeButton(QStringLiteral("Add to Preset"));
+    ui.addPresetBtn->setFixedSize(100, 32);
+    ui.addPresetBtn->setStyleSheet(QLatin1String(kAddPresetStyle));
+    QHBoxLayout *setRow = makeRow({makeStepper(ui.minutesSpin, panel),
+                                   makeStepper(ui.secondsSpin, panel), ui.setBtn, ui.addPresetBtn});
     setRow->addStretch();
     col->addLayout(setRow);
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Presets  \u2014  drag to reorder")));
-    presetList = new QListWidget;
-    presetList->setObjectName(QStringLiteral("presetList"));
-    presetList->setFlow(QListView::LeftToRight);
-    presetList->setWrapping(false);
-    presetList->setDragDropMode(QAbstractItemView::InternalMove);
-    presetList->setDefaultDropAction(Qt::MoveAction);
-    presetList->setSelectionMode(QAbstractItemView::SingleSelection);
-    presetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    presetList->setSpacing(3);
-    fitStripToScrollBar(presetList);
+    ui.presetList = new QListWidget;
+    ui.presetList->setObjectName(QStringLiteral("presetList"));
+    ui.presetList->setFlow(QListView::LeftToRight);
+    ui.presetList->setWrapping(false);
+    ui.presetList->setDragDropMode(QAbstractItemView::InternalMove);
+    ui.presetList->setDefaultDropAction(Qt::MoveAction);
+    ui.presetList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui.presetList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.presetList->setSpacing(3);
+    fitStripToScrollBar(ui.presetList);
     fillPresetList();
-    col->addWidget(presetList);
+    col->addWidget(ui.presetList);
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Output View")));
-    viewTimerBtn = makeCheckable(QStringLiteral("\u23F1  Timer"), false);
-    viewClockBtn = makeCheckable(QStringLiteral("\U0001F550  Clock"), false);
-    viewBothBtn = makeCheckable(QStringLiteral("\u229E  Both"), true);
-    col->addLayout(makeRow({viewTimerBtn, viewClockBtn, viewBothBtn}));
+    ui.viewTimerBtn = makeCheckable(QStringLiteral("\u23F1  Timer"), false);
+    ui.viewClockBtn = makeCheckable(QStringLiteral("\U0001F550  Clock"), false);
+    ui.viewBothBtn = makeCheckable(QStringLiteral("\u229E  Both"), true);
+    col->addLayout(makeRow({ui.viewTimerBtn, ui.viewClockBtn, ui.viewBothBtn}));
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Message Overlay")));
-    messageEdit = new QLineEdit;
-    messageEdit->setPlaceholderText(QStringLiteral("Enter message to push to output screen\u2026"));
-    pushBtn = makeNarrowButton(QStringLiteral("Push"), 60);
-    clearBtn = makeNarrowButton(QStringLiteral("Clear"), 60);
-    messageListBtn = new QToolButton;
-    messageListBtn->setObjectName(QStringLiteral("messageListBtn"));
-    messageListBtn->setText(QStringLiteral("\u2261"));
-    messageListBtn->setFixedSize(28, 28);
-    messageListBtn->hide();
-    col->addLayout(makeRow({messageEdit, messageListBtn, pushBtn, clearBtn}));
+    ui.messageEdit = new QLineEdit;
+    ui.messageEdit->setPlaceholderText(
+        QStringLiteral("Enter message to push to output screen\u2026"));
+    ui.pushBtn = makeNarrowButton(QStringLiteral("Push"), 60);
+    ui.clearBtn = makeNarrowButton(QStringLiteral("Clear"), 60);
+    ui.messageListBtn = new QToolButton;
+    ui.messageListBtn->setObjectName(QStringLiteral("messageListBtn"));
+    ui.messageListBtn->setText(QStringLiteral("\u2261"));
+    ui.messageListBtn->setFixedSize(28, 28);
+    ui.messageListBtn->hide();
+    col->addLayout(makeRow({ui.messageEdit, ui.messageListBtn, ui.pushBtn, ui.clearBtn}));
 
     col->addWidget(makeSeparator());
     col->addWidget(makeSectionHeader(QStringLiteral("Audio Cue at 00:00")));
-    soundCheck = new QCheckBox(QStringLiteral("Enable sound cue"));
-    soundCheck->setChecked(settings->soundEnabled);
-    col->addWidget(soundCheck);
-    soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
-    soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
-    soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    browseBtn = makeNarrowButton(QStringLiteral("Browse\u2026"), 80);
-    testBtn = makeNarrowButton(QStringLiteral("Test"), 50);
-    col->addLayout(makeRow({soundFileLabel, browseBtn, testBtn}));
+    ui.soundCheck = new QCheckBox(QStringLiteral("Enable sound cue"));
+    ui.soundCheck->setChecked(settings->soundEnabled);
+    col->addWidget(ui.soundCheck);
+    ui.soundFileLabel = new QLabel(soundFileName(settings->soundFilePath));
+    ui.soundFileLabel->setTextFormat(Qt::PlainText); // a file's name, never markup
+    ui.soundFileLabel->setStyleSheet(QStringLiteral("color:#aaa; font-size:11px;"));
+    ui.soundFileLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ui.browseBtn = makeNarrowButton(QStringLiteral("Browse\u2026"), 80);
+    ui.testBtn = makeNarrowButton(QStringLiteral("Test"), 50);
+    col->addLayout(makeRow({ui.soundFileLabel, ui.browseBtn, ui.testBtn}));
 
     col->addStretch();
 }
 
 QLayout *ControlWindow::buildOutputRow()
 {
-    outputToggleBtn = makeButton(QStringLiteral("\u25B6  Show Output Window"), "outputToggleBtn");
-    outputToggleBtn->setFixedHeight(38);
-    outputToggleBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
-    previewBtn = makeButton(QStringLiteral("Preview"));
-    previewBtn->setFixedSize(100, 38);
-    previewBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
-    return makeRow({outputToggleBtn, previewBtn});
+    ui.outputToggleBtn =
+        makeButton(QStringLiteral("\u25B6  Show Output Window"), "outputToggleBtn");
+    ui.outputToggleBtn->setFixedHeight(38);
+    ui.outputToggleBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
+    ui.previewBtn = makeButton(QStringLiteral("Preview"));
+    ui.previewBtn->setFixedSize(100, 38);
+    ui.previewBtn->setStyleSheet(QLatin1String(kOutputRowStyle));
+    return makeRow({ui.outputToggleBtn, ui.previewBtn});
 }
 
 void ControlWindow::fillPresetList()
 {
-    presetList->clear();
+    ui.presetList->clear();
     for (int seconds : std::as_const(settings->presets))
         appendPresetItem(seconds);
 }
@@ -330,49 +333,48 @@ void ControlWindow::appendPresetItem(int seconds)
     auto *item = new QListWidgetItem(presetItemText(seconds));
     item->setData(Qt::UserRole, seconds);
     item->setTextAlignment(Qt::AlignCenter);
-    presetList->addItem(item);
+    ui.presetList->addItem(item);
 }
 
 void ControlWindow::connectPanel()
 {
-    connect(titleBtn, &QPushButton::clicked, this, [this] {
+    connect(ui.titleBtn, &QPushButton::clicked, this, [this] {
         AboutDialog dialog(this);
         dialog.exec();
     });
-    connect(settingsBtn, &QPushButton::clicked, this, &ControlWindow::openSettings);
-    connect(countdownBtn, &QPushButton::clicked, this, [this] { setCountDirection(false); });
-    connect(countUpBtn, &QPushButton::clicked, this, [this] { setCountDirection(true); });
-    connect(startBtn, &QPushButton::clicked, engine, &TimerEngine::start);
-    connect(pauseBtn, &QPushButton::clicked, engine, &TimerEngine::pause);
-    connect(resetBtn, &QPushButton::clicked, engine, &TimerEngine::reset);
-    connect(plusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(60); });
-    connect(minusMinuteBtn, &QPushButton::clicked, engine, [this] { engine->addSeconds(-60); });
-    connect(setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
-    connect(setBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
-    connect(addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
+    connect(ui.settingsBtn, &QPushButton::clicked, this, &ControlWindow::openSettings);
+    connect(ui.countdownBtn, &QPushButton::clicked, this, [this] { setCountDirection(false); });
+    connect(ui.countUpBtn, &QPushButton::clicked, this, [this] { setCountDirection(true); });
+    connect(ui.startBtn, &QPushButton::clicked, live, &LiveShow::start);
+    connect(ui.pauseBtn, &QPushButton::clicked, live, &LiveShow::pause);
+    connect(ui.resetBtn, &QPushButton::clicked, live, &LiveShow::reset);
+    connect(ui.plusMinuteBtn, &QPushButton::clicked, live, [this] { live->addSeconds(60); });
+    connect(ui.minusMinuteBtn, &QPushButton::clicked, live, [this] { live->addSeconds(-60); });
+    connect(ui.setBtn, &QPushButton::clicked, this, &ControlWindow::onSetTime);
+    connect(ui.setBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
+    connect(ui.addPresetBtn, &QPushButton::clicked, this, &ControlWindow::addToPreset);
     // A click, or Return on the current preset (the keyboard's way there).
     for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated}) {
-        connect(presetList, signal, this, [this](QListWidgetItem *item) {
+        connect(ui.presetList, signal, this, [this](QListWidgetItem *item) {
             onPreset(item->data(Qt::UserRole).toInt());
             leaveFields();
         });
     }
-    connect(presetList->model(), &QAbstractItemModel::rowsMoved, this,
+    connect(ui.presetList->model(), &QAbstractItemModel::rowsMoved, this,
             &ControlWindow::savePresetOrder);
-    connect(viewTimerBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Timer); });
-    connect(viewClockBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Clock); });
-    connect(viewBothBtn, &QPushButton::clicked, this,
-            [this] { onViewChanged(OutputWindow::Both); });
-    connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
-    connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
-    connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
+    connect(ui.viewTimerBtn, &QPushButton::clicked, this,
+            [this] { onViewChanged(LiveShow::Timer); });
+    connect(ui.viewClockBtn, &QPushButton::clicked, this,
+            [this] { onViewChanged(LiveShow::Clock); });
+    connect(ui.viewBothBtn, &QPushButton::clicked, this, [this] { onViewChanged(LiveShow::Both); });
+    connect(ui.pushBtn, &QPushButton::clicked, this, &ControlWindow::onPushMessage);
+    connect(ui.messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::onPushMessage);
+    connect(ui.clearBtn, &QPushButton::clicked, this, &ControlWindow::onClearMessage);
     // Done with a field: the next show key goes to the timer, not the text.
-    connect(pushBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
-    connect(clearBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
-    connect(messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
-    for (QSpinBox *spin : {minutesSpin, secondsSpin}) {
+    connect(ui.pushBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
+    connect(ui.clearBtn, &QPushButton::clicked, this, &ControlWindow::leaveFields);
+    connect(ui.messageEdit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
+    for (QSpinBox *spin : {ui.minutesSpin, ui.secondsSpin}) {
         // A spin box passes Return on through its inner line edit's signal,
         // after it took the typed value: Return sets the time as Set does.
         if (auto *edit = spin->findChild<QLineEdit *>()) {
@@ -380,9 +382,9 @@ void ControlWindow::connectPanel()
             connect(edit, &QLineEdit::returnPressed, this, &ControlWindow::leaveFields);
         }
     }
-    connect(soundCheck, &QCheckBox::toggled, this, &ControlWindow::setSoundEnabled);
-    connect(browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);
-    connect(testBtn, &QPushButton::clicked, this, &ControlWindow::testSound);
-    connect(outputToggleBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutput);
-    connect(previewBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutputPreview);
+    connect(ui.soundCheck, &QCheckBox::toggled, soundCue, &SoundCue::setEnabled);
+    connect(ui.browseBtn, &QPushButton::clicked, this, &ControlWindow::browseSoundFile);
+    connect(ui.testBtn, &QPushButton::clicked, soundCue, &SoundCue::test);
+    connect(ui.outputToggleBtn, &QPushButton::clicked, this, &ControlWindow::toggleOutput);
+    connect(ui.previewBtn, &QPushButton::clicked, preview, &OutputPreview::toggle);
 }

@@ -1,5 +1,6 @@
 #include "messagefield.h"
 
+#include "displaytext.h"
 #include "outputwindow.h"
 
 #include <QCompleter>
@@ -96,9 +97,9 @@ void MessageField::updateMarker()
     }
     const bool lit = showsStage();
     onStage->setStyleSheet(QLatin1String(lit ? kLitStyle : kDimStyle));
-    // Tool tips take rich text; the message is plain text.
+    // Tool tips guess rich text; the message is plain text.
     onStage->setToolTip(lit ? QStringLiteral("The stage shows this message")
-                            : QStringLiteral("On stage: %1").arg(stage.toHtmlEscaped()));
+                            : DisplayText::asRichText(QStringLiteral("On stage: ") + stage));
     onStage->adjustSize();
     onStage->show();
     placeMarker();

@@ -1,5 +1,6 @@
 #include "readymessages.h"
 
+#include "displaytext.h"
 #include "storefile.h"
 
 #include <QSettings>
@@ -25,7 +26,8 @@ QString entryKey(int index)
 
 QString ReadyMessages::cleaned(const QString &text)
 {
-    return text.trimmed().left(kMaxLength).trimmed();
+    // A message as the stage shows it: one line.
+    return DisplayText::oneLine(text).trimmed().left(kMaxLength).trimmed();
 }
 
 QStringList ReadyMessages::cleanedList(const QStringList &texts)

@@ -17,8 +17,8 @@ public:
     // False when the store did not take them.
     bool save() const;
 
-    // `text` as the list keeps it: trimmed and at most kMaxLength long;
-    // empty when nothing is left.
+    // `text` as the list keeps it: one line (DisplayText), trimmed and at
+    // most kMaxLength long; empty when nothing is left.
     static QString cleaned(const QString &text);
     // The list without empty entries, at most kMaxCount of them.
     static QStringList cleanedList(const QStringList &texts);

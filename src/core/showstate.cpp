@@ -1,13 +1,14 @@
 #include "showstate.h"
 
+#include "regularfile.h"
 #include "storefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -15,8 +16,10 @@
 namespace {
 
 // Far more than any state this program writes.
-constexpr qint64 kMaxFileSize = 64 * 1024;
+constexpr qint64 kMaxFileSize = 256 * 1024;
 constexpr int kFormat = 1;
+// As many as a running order may hold.
+constexpr int kMaxCueRuns = 1000;
 
 int elapsedSeconds(qint64 from, qint64 now)
 {
@@ -24,9 +27,48 @@ int elapsedSeconds(qint64 from, qint64 now)
     return int(std::min<qint64>(seconds, std::numeric_limits<int>::max() / 2));
 }
 
+// The running order's part, absent while none is loaded.
+QJsonObject rundownToJson(const ShowState &s)
+{
+    QJsonArray runs;
+    for (const ShowState::CueRun &run : s.cueRuns)
+        runs.append(QJsonArray{double(run.start), double(run.end)});
+    return QJsonObject{{QStringLiteral("file"), s.showFile},
+                       {QStringLiteral("cue"), s.cue},
+                       {QStringLiteral("title"), s.cueTitle},
+                       {QStringLiteral("runs"), runs}};
+}
+
+bool isWhole(const QJsonValue &v);
+
+// A part that cannot be read leaves the show without its running order,
+// the count is still taken up.
+void rundownFromJson(const QJsonObject &o, ShowState *s)
+{
+    s->messageFromCue = o.value(QLatin1String("messageFromCue")).toBool();
+    const QJsonObject r = o.value(QLatin1String("rundown")).toObject();
+    const QJsonArray runs = r.value(QLatin1String("runs")).toArray();
+    if (r.isEmpty() || !isWhole(r.value(QLatin1String("cue"))) || runs.size() > kMaxCueRuns)
+        return;
+    QList<ShowState::CueRun> read;
+    for (const QJsonValue &v : runs) {
+        const QJsonArray pair = v.toArray();
+        if (pair.size() != 2 || !isWhole(pair.at(0)) || !isWhole(pair.at(1)))
+            return;
+        read.append({qint64(pair.at(0).toDouble()), qint64(pair.at(1).toDouble())});
+    }
+    const int cue = int(r.value(QLatin1String("cue")).toDouble());
+    if (cue < -1 || cue >= std::max<qsizetype>(1, read.size()))
+        return;
+    s->showFile = r.value(QLatin1String("file")).toString();
+    s->cue = cue;
+    s->cueTitle = r.value(QLatin1String("title")).toString();
+    s->cueRuns = read;
+}
+
 QJsonObject toJson(const ShowState &s)
 {
-    return QJsonObject{
+    QJsonObject o = QJsonObject{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("finished"), s.finished},
         {QStringLiteral("duration"), s.duration},
@@ -39,7 +81,11 @@ QJsonObject toJson(const ShowState &s)
         {QStringLiteral("view"), s.view},
         {QStringLiteral("outputVisible"), s.outputVisible},
         {QStringLiteral("blackout"), s.blackout},
+        {QStringLiteral("messageFromCue"), s.messageFromCue},
     };
+    if (!s.showFile.isEmpty() || s.cue >= 0)
+        o.insert(QStringLiteral("rundown"), rundownToJson(s));
+    return o;
 }
 
 bool isWhole(const QJsonValue &v)
@@ -75,17 +121,56 @@ std::optional<ShowState> fromJson(const QJsonObject &o)
     s.at = qint64(number("at").toDouble());
     s.countUp = o.value(QLatin1String("countUp")).toBool();
     s.overtime = o.value(QLatin1String("overtime")).toBool();
-    s.message = o.value(QLatin1String("message")).toString().left(500);
-    s.view = std::clamp(int(number("view").toDouble()), 0, 2);
+    s.message = o.value(QLatin1String("message")).toString();
+    s.view = int(number("view").toDouble());
     s.outputVisible = o.value(QLatin1String("outputVisible")).toBool();
     s.blackout = o.value(QLatin1String("blackout")).toBool();
+    if (!s.isPossible())
+        return std::nullopt;
+    rundownFromJson(o, &s);
     return s;
 }
 
-void setAside()
+void setAside(const QString &to)
 {
-    QFile::remove(ShowStateFile::damagedPath());
-    QFile::rename(ShowStateFile::path(), ShowStateFile::damagedPath());
+    QFile::remove(to);
+    QFile::rename(ShowStateFile::path(), to);
+}
+
+QString damagedNotice()
+{
+    return QStringLiteral("The show's state file could not be used: it is kept as %1.")
+        .arg(QFileInfo(ShowStateFile::damagedPath()).fileName());
+}
+
+// The file's state and when it was last written; nothing for no file or
+// no regular file, and a damaged one is set aside.
+struct Stored
+{
+    std::optional<ShowState> state;
+    qint64 modifiedMs = 0;
+    bool damaged = false;
+};
+
+Stored readStored()
+{
+    const RegularFile::Read file =
+        RegularFile::read(ShowStateFile::path(), kMaxFileSize, RegularFile::Links::Refuse);
+    if (file.status == RegularFile::Read::Missing || file.status == RegularFile::Read::NotRegular)
+        return {};
+    Stored stored;
+    if (file.ok()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            stored.state = fromJson(doc.object());
+    }
+    if (!stored.state) {
+        setAside(ShowStateFile::damagedPath());
+        stored.damaged = true;
+    }
+    stored.modifiedMs = file.modifiedMs;
+    return stored;
 }
 
 } // namespace
@@ -110,12 +195,20 @@ bool ShowState::runningAt(qint64 now) const
     return countUp || overtime || remainingAt(now) > 0;
 }
 
+bool ShowState::isPossible() const
+{
+    const auto within = [](int value, int low) { return value >= low && value <= kMaxSeconds; };
+    return within(duration, 0) && within(remaining, -kMaxSeconds) && at >= 0 &&
+           (!running || at > 0) && view >= 0 && view <= 2 && message.size() <= kMaxMessageLength;
+}
+
 bool ShowState::operator==(const ShowState &o) const
 {
     return finished == o.finished && duration == o.duration && remaining == o.remaining &&
            running == o.running && at == o.at && countUp == o.countUp && overtime == o.overtime &&
            message == o.message && view == o.view && outputVisible == o.outputVisible &&
-           blackout == o.blackout;
+           blackout == o.blackout && messageFromCue == o.messageFromCue && showFile == o.showFile &&
+           cue == o.cue && cueTitle == o.cueTitle && cueRuns == o.cueRuns;
 }
 
 QString ShowStateFile::path()
@@ -128,39 +221,49 @@ QString ShowStateFile::damagedPath()
     return path() + QStringLiteral(".damaged");
 }
 
-bool ShowStateFile::write(const ShowState &state)
+QString ShowStateFile::stalePath()
 {
-    const QFileInfo existing(path());
-    if (existing.exists() && !existing.isFile())
-        return false;
+    return path() + QStringLiteral(".stale");
+}
+
+QString ShowStateFile::unusableReason()
+{
+    return RegularFile::problem(path(), RegularFile::Links::Refuse);
+}
+
+bool ShowStateFile::write(const ShowState &state, QString *reason)
+{
     QDir().mkpath(StoreFile::folder());
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return RegularFile::replace(path(), QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact),
+                                reason);
 }
 
 std::optional<ShowState> ShowStateFile::read()
 {
-    const QFileInfo info(path());
-    if (!info.exists())
-        return std::nullopt;
-    // A folder or a pipe there is never opened, only left alone.
-    if (!info.isFile())
-        return std::nullopt;
-    QFile file(path());
-    if (info.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
-        setAside();
-        return std::nullopt;
+    return readStored().state;
+}
+
+ShowStateFile::Found ShowStateFile::takeUp(qint64 now)
+{
+    const Stored stored = readStored();
+    if (stored.damaged)
+        return Found{std::nullopt, damagedNotice()};
+    if (!stored.state || stored.state->finished)
+        return {};
+    // A running count is true as of its own time; a standing one as of the
+    // last write.
+    const qint64 recorded = stored.state->running ? stored.state->at : stored.modifiedMs;
+    if (recorded > now + kAheadMs) {
+        setAside(damagedPath());
+        return Found{std::nullopt, damagedNotice()};
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxFileSize), &error);
-    file.close();
-    std::optional<ShowState> state;
-    if (error.error == QJsonParseError::NoError && doc.isObject())
-        state = fromJson(doc.object());
-    if (!state)
-        setAside();
-    return state;
+    if (now - recorded > kMaxAgeMs) {
+        setAside(stalePath());
+        return Found{std::nullopt,
+                     QStringLiteral("The show left unfinished over %1 hours ago was not taken "
+                                    "up: its state file is kept as %2.")
+                         .arg(kMaxAgeMs / 3600000)
+                         .arg(QFileInfo(stalePath()).fileName())};
+    }
+    return Found{stored.state, QString()};
 }

@@ -1,7 +1,7 @@
 #include "storefile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "regularfile.h"
+
 #include <QStandardPaths>
 
 QString StoreFile::folder()
@@ -27,10 +27,6 @@ bool StoreFile::isOpenable()
 
 QString StoreFile::unopenableReason()
 {
-    const QFileInfo info(path());
-    if (!info.exists() || info.isFile())
-        return QString();
-    if (info.isDir())
-        return QStringLiteral("the path is a folder, not a file");
-    return QStringLiteral("the path is not a regular file");
+    // QSettings follows a link to a regular file, and so may the store.
+    return RegularFile::problem(path());
 }

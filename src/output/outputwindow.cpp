@@ -1,6 +1,7 @@
 #include "outputwindow.h"
 
 #include "appsettings.h"
+#include "displaytext.h"
 #include "readoutlabel.h"
 #include "repaintguard.h"
 
@@ -83,6 +84,9 @@ void OutputWindow::buildUi()
     messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
     messageLabel->setWordWrap(false);
     messageLabel->setAlignment(Qt::AlignCenter);
+    // Messages come from senders and files: shown as written, never as
+    // markup (an image tag would have the label read the file it names).
+    messageLabel->setTextFormat(Qt::PlainText);
     // Its lines are never squeezed: the fit has made room for them.
     messageLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
@@ -134,10 +138,11 @@ void OutputWindow::buildUi()
 
 void OutputWindow::setCueTitle(const QString &title)
 {
-    if (title == cueTitleText)
+    const QString line = DisplayText::oneLine(title).trimmed();
+    if (line == cueTitleText)
         return;
     ++changes;
-    cueTitleText = title;
+    cueTitleText = line;
     renderCueTitle();
     emit contentChanged();
 }
@@ -182,7 +187,8 @@ void OutputWindow::setViewMode(int mode)
 void OutputWindow::setMessage(const QString &text)
 {
     ++changes;
-    messageText = text;
+    // Every way a message comes here, a stage message is one paragraph.
+    messageText = DisplayText::oneLine(text).trimmed();
     // A new message starts plain; a flash is asked for on its own.
     flashTimer.stop();
     flashPhase = 0;

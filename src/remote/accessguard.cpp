@@ -2,14 +2,28 @@
 
 bool AccessGuard::matches(const QByteArray &candidate) const
 {
-    if (accessKey.isEmpty())
+    return same(accessKey, candidate);
+}
+
+AccessGuard::Power AccessGuard::powerOf(const QByteArray &candidate) const
+{
+    const bool control = same(accessKey, candidate);
+    const bool view = same(viewKey, candidate);
+    if (control)
+        return Power::Control;
+    return view ? Power::View : Power::None;
+}
+
+bool AccessGuard::same(const QByteArray &key, const QByteArray &candidate)
+{
+    if (key.isEmpty())
         return false;
     // Walk the key's whole length whatever arrives, so neither the place of
     // the first difference nor the candidate's content shows in the time.
-    unsigned difference = candidate.size() == accessKey.size() ? 0U : 1U;
-    for (qsizetype i = 0; i < accessKey.size(); ++i) {
+    unsigned difference = candidate.size() == key.size() ? 0U : 1U;
+    for (qsizetype i = 0; i < key.size(); ++i) {
         const char c = i < candidate.size() ? candidate.at(i) : char(0);
-        difference |= unsigned(static_cast<unsigned char>(c ^ accessKey.at(i)));
+        difference |= unsigned(static_cast<unsigned char>(c ^ key.at(i)));
     }
     return difference == 0;
 }

@@ -6,14 +6,18 @@
 
 #include <deque>
 
-// Who may talk to the remote control: the access key, checked in constant
-// time, and a brake on guessing it. After kMaxFailures wrong keys from one
-// address within kWindowMs that address is refused for kBlockMs. Times are
-// passed in (milliseconds of a monotonic clock) so the rules can be tested
-// without waiting.
+// Who may talk to the remote control: two keys, checked in constant time,
+// and a brake on guessing them. The control key may do everything; the view
+// key may only read. After kMaxFailures wrong keys from one address within
+// kWindowMs, wrong keys from that address are refused for kBlockMs without
+// being looked at; a right key is always served. Times are passed in
+// (milliseconds of a monotonic clock) so the rules can be tested without
+// waiting.
 class AccessGuard
 {
 public:
+    enum class Power { None, View, Control };
+
     static constexpr int kMaxFailures = 10;
     static constexpr qint64 kWindowMs = 10'000;
     static constexpr qint64 kBlockMs = 10'000;
@@ -21,11 +25,15 @@ public:
     static constexpr int kMaxTracked = 4096;
 
     void setKey(const QByteArray &key) { accessKey = key; }
+    void setViewKey(const QByteArray &key) { viewKey = key; }
     bool hasKey() const { return !accessKey.isEmpty(); }
 
-    // True when `candidate` is the key. Takes as long for any candidate of
-    // the key's length wherever the first wrong character is.
+    // True when `candidate` is the control key. Takes as long for any
+    // candidate of the key's length wherever the first wrong character is.
     bool matches(const QByteArray &candidate) const;
+    // What `candidate` may do. Both keys are compared whatever it is, so
+    // the time taken tells neither which one nor how much of it matched.
+    Power powerOf(const QByteArray &candidate) const;
 
     bool isBlocked(const QHostAddress &peer, qint64 nowMs) const;
     void noteFailure(const QHostAddress &peer, qint64 nowMs);
@@ -38,7 +46,9 @@ private:
     };
 
     void forgetStale(qint64 nowMs);
+    static bool same(const QByteArray &key, const QByteArray &candidate);
 
     QByteArray accessKey;
+    QByteArray viewKey;
     QHash<QHostAddress, Record> records;
 };

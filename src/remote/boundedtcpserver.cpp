@@ -43,8 +43,8 @@ void BoundedTcpServer::incomingConnection(qintptr handle)
         ConnectionGuard::refuse(socket, 503, QByteArrayLiteral("too many connections"));
         return;
     }
-    auto *guard = new ConnectionGuard(socket, {kMaxRequestBytes, idleMs, deadlineMs});
-    new SendGuard(socket, stallMs);
+    auto *guard = new ConnectionGuard(socket, {kMaxRequestBytes, idleMs, deadlineMs}, clock);
+    new SendGuard(socket, clock, stallMs);
     // The HTTP server takes the socket and connects its reader in here.
     addPendingConnection(socket);
     guard->followServer();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "remoteclock.h"
+
 #include <QTcpServer>
+
+#include <utility>
 
 class QTcpSocket;
 
@@ -32,6 +36,8 @@ public:
     void setRequestDeadline(int ms) { deadlineMs = ms; }
     // For the connections open now and those to come.
     void setStallTimeout(int ms);
+    // The clock the time limits of connections accepted from now on read.
+    void setClock(RemoteClock::Source source) { clock = std::move(source); }
 
     // Hands a connection over to a WebSocket, which owns it from now on and
     // has limits of its own.
@@ -43,5 +49,6 @@ protected:
 private:
     int idleMs = kIdleMs;
     int deadlineMs = kRequestDeadlineMs;
+    RemoteClock::Source clock = RemoteClock::steadyMs;
     int stallMs;
 };

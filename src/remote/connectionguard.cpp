@@ -4,6 +4,10 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 #include <sys/socket.h>
 
 namespace {
@@ -11,34 +15,26 @@ const char kEnding[] = "tessarinEnding";     // refused, closing
 const char kShutDown[] = "tessarinShutDown"; // our side has ended
 } // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits)
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits,
+                                 RemoteClock::Source clock)
     : QObject(socket)
     , socket(socket)
     , limits(limits)
+    , clock(std::move(clock))
 {
     // One byte of slack makes a request one byte over the limit visible
     // while the socket never buffers beyond it.
     socket->setReadBufferSize(limits.maxRequestBytes + 1);
 
-    idle.setSingleShot(true);
-    idle.setInterval(limits.idleMs);
-    connect(&idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-    idle.start();
-
-    deadline.setSingleShot(true);
-    deadline.setInterval(limits.deadlineMs);
-    connect(&deadline, &QTimer::timeout, this, [this] {
-        refuseNow(408, QByteArrayLiteral("request not complete within %1 s")
-                           .replace("%1", QByteArray::number(this->limits.deadlineMs / 1000)));
-    });
+    due.setSingleShot(true);
+    connect(&due, &QTimer::timeout, this, &ConnectionGuard::checkTime);
+    idleSince = this->clock();
+    schedule(idleSince);
 
     // Connected before the server's own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::beforeServer);
     connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionGuard::onBytesWritten);
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        idle.stop();
-        deadline.stop();
-    });
+    connect(socket, &QTcpSocket::disconnected, &due, &QTimer::stop);
 }
 
 void ConnectionGuard::followServer()
@@ -70,8 +66,10 @@ void ConnectionGuard::holdWhileUnsent()
 void ConnectionGuard::onBytesWritten()
 {
     // An answer starts the idle time anew, unless the next request is on its way.
-    if (!framing.inRequest())
-        idle.start();
+    if (!framing.inRequest()) {
+        idleSince = clock();
+        schedule(idleSince);
+    }
     if (holding && socket->bytesToWrite() == 0) {
         holding = false;
         socket->setReadBufferSize(limits.maxRequestBytes + 1);
@@ -88,12 +86,12 @@ void ConnectionGuard::beforeServer()
             refuseNow(400, framing.error());
             return;
         }
-        if (framing.requestBytes() > limits.maxRequestBytes) {
+        if (framing.largestRequestBytes() > limits.maxRequestBytes) {
             refuseNow(413, QByteArrayLiteral("request is larger than 64 KiB"));
             return;
         }
         toAnswer += framing.takeFinished();
-        updateTimers(finishedBefore);
+        updateTimes(finishedBefore);
     }
     leftover = available;
 }
@@ -107,24 +105,51 @@ void ConnectionGuard::afterServer()
 // may not go quiet for longer than the idle time either; between requests
 // the idle time runs from the last one's end. Line breaks between requests
 // move neither, so a trickle of them cannot hold the connection.
-void ConnectionGuard::updateTimers(int finishedBefore)
+void ConnectionGuard::updateTimes(int finishedBefore)
 {
     const bool anotherEnded = framing.finishedCount() != finishedBefore;
+    const qint64 now = clock();
     if (framing.inRequest()) {
-        idle.start();
-        if (!deadline.isActive() || anotherEnded)
-            deadline.start();
+        idleSince = now;
+        if (requestSince < 0 || anotherEnded)
+            requestSince = now;
     } else {
-        deadline.stop();
+        requestSince = -1;
         if (anotherEnded)
-            idle.start();
+            idleSince = now;
+    }
+    schedule(now);
+}
+
+void ConnectionGuard::schedule(qint64 now)
+{
+    qint64 next = idleSince + limits.idleMs;
+    if (requestSince >= 0)
+        next = std::min(next, requestSince + limits.deadlineMs);
+    due.start(int(std::clamp<qint64>(next - now, 0, INT_MAX)));
+}
+
+void ConnectionGuard::checkTime()
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || isEnding(socket))
+        return;
+    const qint64 now = clock();
+    if (requestSince >= 0 && now - requestSince >= limits.deadlineMs) {
+        refuseNow(408, QByteArrayLiteral("request not complete within %1 s")
+                           .replace("%1", QByteArray::number(limits.deadlineMs / 1000)));
+    } else if (now - idleSince >= limits.idleMs) {
+        due.stop();
+        socket->abort();
+    } else {
+        // Not due yet: the limit moved on since the timer was set, or the
+        // timer fired a little early.
+        schedule(now);
     }
 }
 
 void ConnectionGuard::refuseNow(int status, const QByteArray &error)
 {
-    idle.stop();
-    deadline.stop();
+    due.stop();
     refuse(socket, status, error);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remoteclock.h"
 #include "requestframing.h"
 
 #include <QObject>
@@ -24,7 +25,8 @@ public:
         int deadlineMs = 10'000; // from a request's first byte to its last
     };
 
-    ConnectionGuard(QTcpSocket *socket, const Limits &limits);
+    ConnectionGuard(QTcpSocket *socket, const Limits &limits,
+                    RemoteClock::Source clock = RemoteClock::steadyMs);
 
     // Runs a check after the HTTP server's own reader on every read, so the
     // guard knows which of the socket's bytes the server left unread. Call
@@ -32,6 +34,12 @@ public:
     void followServer();
 
     static ConnectionGuard *of(const QTcpSocket *socket);
+
+    // Holds the connection to its time limits as the clock stands: closes
+    // it when idle for too long, refuses a request that took too long to
+    // arrive. The guard's timer calls this when the nearest limit is due;
+    // a test that moves its own clock on calls it after.
+    void checkTime();
 
     // How to answer the oldest request the server has not answered yet.
     RequestFraming::Request nextToAnswer();
@@ -55,16 +63,19 @@ public:
 private:
     void beforeServer();
     void afterServer();
-    void updateTimers(int finishedBefore);
+    void updateTimes(int finishedBefore);
+    void schedule(qint64 now);
     void onBytesWritten();
     void refuseNow(int status, const QByteArray &error);
     static void endSending(QTcpSocket *socket);
 
     QTcpSocket *socket;
     Limits limits;
+    RemoteClock::Source clock;
     RequestFraming framing;
-    QTimer idle;
-    QTimer deadline;
+    QTimer due; // fires when the nearest time limit is reached
+    qint64 idleSince = 0;
+    qint64 requestSince = -1; // the request in progress began; -1: none
     // Bytes the server had left in the socket after its last read; what
     // arrives on top of them is new.
     qint64 leftover = 0;

@@ -40,6 +40,8 @@ QByteArray HttpAnswer::reason(int status)
         return QByteArrayLiteral("Bad Request");
     case 401:
         return QByteArrayLiteral("Unauthorized");
+    case 403:
+        return QByteArrayLiteral("Forbidden");
     case 404:
         return QByteArrayLiteral("Not Found");
     case 405:
@@ -48,6 +50,8 @@ QByteArray HttpAnswer::reason(int status)
         return QByteArrayLiteral("Request Timeout");
     case 413:
         return QByteArrayLiteral("Content Too Large");
+    case 421:
+        return QByteArrayLiteral("Misdirected Request");
     case 429:
         return QByteArrayLiteral("Too Many Requests");
     case 503:

@@ -1,12 +1,14 @@
 #include "remotehttpserver.h"
 
 #include "boundedtcpserver.h"
+#include "browserguard.h"
 #include "connectionguard.h"
 #include "httpanswer.h"
 #include "httpparameters.h"
 #include "remotetarget.h"
 
 #include <QFile>
+#include <QHostInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -23,12 +25,28 @@ using Method = QHttpServerRequest::Method;
 
 const QString kApiPrefix = QStringLiteral("/api/");
 
+// The pages' scripts and style sheets: the program's own files, with nothing
+// of the show in them, so a page's <script src> needs no key.
+struct Asset
+{
+    const char *path;
+    const char *resource;
+    const char *type;
+};
+constexpr Asset kAssets[] = {
+    {"/web/index.js", ":/web/index.js", "text/javascript; charset=utf-8"},
+    {"/web/index.css", ":/web/index.css", "text/css; charset=utf-8"},
+    {"/web/operator.js", ":/web/operator.js", "text/javascript; charset=utf-8"},
+    {"/web/operator.css", ":/web/operator.css", "text/css; charset=utf-8"},
+};
+
 // Browsers must not cache or sniff what carries the show's state, nor pass
-// the page's address (it holds the key) on to anything. The answer is in the
-// request's HTTP version and closes the connection when the request asked.
-// An answer that would leave too much unread closes the connection instead
-// (SendGuard); one that the peer leaves waiting holds its next requests back
-// (ConnectionGuard).
+// the page's address (it held the key) on to anything, nor show it inside
+// another site's frame or run anything in it that is not the program's own
+// files. The answer is in the request's HTTP version and closes the
+// connection when the request asked. An answer that would leave too much
+// unread closes the connection instead (SendGuard); one that the peer
+// leaves waiting holds its next requests back (ConnectionGuard).
 void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, Status status,
            bool close = false)
 {
@@ -41,7 +59,10 @@ void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, S
         {{QByteArrayLiteral("Content-Type"), type},
          {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
          {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
-         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")}},
+         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")},
+         {QByteArrayLiteral("Content-Security-Policy"),
+          QByteArrayLiteral("default-src 'self'; connect-src 'self'; frame-ancestors 'none'")},
+         {QByteArrayLiteral("X-Frame-Options"), QByteArrayLiteral("DENY")}},
         body, close);
     SendGuard *send = SendGuard::of(socket);
     if (send && !send->admit(answer.size()))
@@ -110,7 +131,6 @@ RemoteHttpServer::RemoteHttpServer(RemoteTarget *target, QObject *parent)
     , target(target)
     , actions(target)
 {
-    clock.start();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &RemoteHttpServer::takeWebSockets);
 }
@@ -126,9 +146,10 @@ RemoteHttpServer::~RemoteHttpServer()
     }
 }
 
-void RemoteHttpServer::setKey(const QString &key)
+void RemoteHttpServer::setKeys(const QString &control, const QString &view)
 {
-    guard.setKey(key.toUtf8());
+    guard.setKey(control.toUtf8());
+    guard.setViewKey(view.toUtf8());
 }
 
 bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
@@ -141,8 +162,21 @@ bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
         delete listener;
         return false;
     }
+    listener->setClock(clock);
+    listener->setStallTimeout(stallMs);
     bind(listener);
     return true;
+}
+
+void RemoteHttpServer::setClock(const RemoteClock::Source &source)
+{
+    clock = source;
+    for (BoundedTcpServer *listener : listeners())
+        listener->setClock(source);
+    for (const Client &client : std::as_const(clients)) {
+        if (SendGuard *send = SendGuard::of(client.transport))
+            send->setClock(source);
+    }
 }
 
 QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
@@ -150,14 +184,23 @@ QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
     return findChildren<BoundedTcpServer *>(Qt::FindDirectChildrenOnly);
 }
 
+// A right key is served even while its address is braked: the brake is on
+// guessing, and wrong keys sent from one page in a browser must not lock
+// out the controllers and pages beside it on the same address.
 RemoteHttpServer::Access RemoteHttpServer::checkAccess(const QHttpServerRequest &request)
 {
+    switch (guard.powerOf(presentedKey(request))) {
+    case AccessGuard::Power::Control:
+        return Access::Control;
+    case AccessGuard::Power::View:
+        return Access::View;
+    case AccessGuard::Power::None:
+        break;
+    }
     const QHostAddress peer = request.remoteAddress();
-    const qint64 now = clock.elapsed();
+    const qint64 now = clock();
     if (guard.isBlocked(peer, now))
         return Access::Blocked;
-    if (guard.matches(presentedKey(request)))
-        return Access::Allowed;
     guard.noteFailure(peer, now);
     return Access::Unauthorized;
 }
@@ -175,12 +218,29 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         return false;
     };
 
+    // Before the key: what another page or a rebound name sends never
+    // counts as a guess, so it cannot brake the right key's address.
+    const QByteArray host = request.value(QByteArrayLiteral("host"));
+    if (!BrowserGuard::isKnownHost(host, QHostInfo::localHostName()))
+        return refuse(Status::MisdirectedRequest,
+                      QStringLiteral("this computer is not known by that name; use its address"));
+    if (!BrowserGuard::isOwnOrigin(request.value(QByteArrayLiteral("origin")), host,
+                                   socket->localAddress(), socket->localPort()))
+        return refuse(Status::Forbidden,
+                      QStringLiteral("requests from other web pages are refused"));
+    if (!upgrade && serveAsset(request, path, socket))
+        return true;
+
+    bool mayAct = false;
     switch (checkAccess(request)) {
     case Access::Blocked:
         return refuse(Status::TooManyRequests, QStringLiteral("too many wrong keys; try later"));
     case Access::Unauthorized:
         return refuse(Status::Unauthorized, QStringLiteral("missing or wrong key"));
-    case Access::Allowed:
+    case Access::Control:
+        mayAct = true;
+        break;
+    case Access::View:
         break;
     }
 
@@ -192,14 +252,14 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         if (sockets.size() + handshakesInProgress() >= webSocketLimit)
             return refuse(Status::ServiceUnavailable, QStringLiteral("too many WebSocket clients"));
         BoundedTcpServer::release(socket);
-        upgraded.append(socket);
+        upgraded.append({socket, mayAct});
         return true; // the server upgrades the connection
     }
     if (upgrade)
         return refuse(Status::NotFound, QStringLiteral("WebSocket connections go to /ws"));
 
     if (path.startsWith(kApiPrefix)) {
-        serveApi(request, path.mid(kApiPrefix.size()), socket);
+        serveApi(request, path.mid(kApiPrefix.size()), socket, mayAct);
         return true;
     }
     const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background") ||
@@ -208,6 +268,9 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
         answerError(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
     } else if (request.method() != Method::Get) {
         answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+    } else if (path == QLatin1String("/operator") && !mayAct) {
+        answerError(socket, Status::Forbidden,
+                    QString::fromLatin1(kViewOnly)); // its buttons would all be refused
     } else if (path == QLatin1String("/")) {
         servePage(socket, QStringLiteral(":/web/index.html"));
     } else if (path == QLatin1String("/operator")) {
@@ -227,7 +290,7 @@ void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
 }
 
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
-                                QTcpSocket *socket)
+                                QTcpSocket *socket, bool mayAct)
 {
     // The reads: the state, and two lists too long for every state message,
     // the running order's cues and the ready-made messages.
@@ -236,6 +299,10 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
     const bool isState = isShow || isMessages || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
         answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
+        return;
+    }
+    if (!isState && !mayAct) {
+        answerError(socket, Status::Forbidden, QString::fromLatin1(kViewOnly));
         return;
     }
     const Method wanted = isState ? Method::Get : Method::Post;
@@ -276,6 +343,27 @@ void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)
         return;
     }
     reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
+}
+
+bool RemoteHttpServer::serveAsset(const QHttpServerRequest &request, const QString &path,
+                                  QTcpSocket *socket)
+{
+    for (const Asset &asset : kAssets) {
+        if (path != QLatin1String(asset.path))
+            continue;
+        if (request.method() != Method::Get) {
+            answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+            return true;
+        }
+        QFile file(QString::fromLatin1(asset.resource));
+        if (!file.open(QIODevice::ReadOnly)) {
+            answerError(socket, Status::NotFound, QStringLiteral("the file is not built in"));
+            return true;
+        }
+        reply(socket, file.readAll(), asset.type, Status::Ok);
+        return true;
+    }
+    return false;
 }
 
 // The picture the stage shows, as the target encoded it once: a request

@@ -2,11 +2,11 @@
 
 #include "accessguard.h"
 #include "remoteactions.h"
+#include "remoteclock.h"
 #include "sendguard.h"
 
 #include <QAbstractHttpServer>
 #include <QAbstractSocket>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -19,17 +19,22 @@ class QWebSocket;
 class RemoteTarget;
 
 // The HTTP API, the web view's files and its WebSocket, over one target.
-// Every request must carry the access key (a bearer token or a `key` query
-// item), loopback included: a page in the operator's own browser must not
-// drive the show. Routes:
+// Every request must carry a key (a bearer token or a `key` query item),
+// loopback included: a page in the operator's own browser must not drive
+// the show. The control key may do everything, the view key only read; a
+// request from another web page (its Origin) or sent under a name that is
+// not this computer's (its Host) is refused before its key is looked at.
+// Routes:
 //   GET  /api/state              the state as JSON
 //   GET  /api/show               the running order's cue list
 //   GET  /api/messages           the ready-made messages' texts
-//   POST /api/<action>           runs an action, answers the new state
+//   POST /api/<action>           runs an action, answers the new state (control key)
 //   GET  /, /background          the web view's page and background image
-//   GET  /operator               the operator's page for a phone or tablet
+//   GET  /operator               the operator's page for a phone or tablet (control key)
+//   GET  /web/<file>             the pages' scripts and style sheets, without a key
 //   GET  /ws (upgrade)           state on connect and on every change
-// Every answer, errors included, is JSON except the page and the image.
+// Every answer, errors included, is JSON except the pages, their files and
+// the image.
 class RemoteHttpServer final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -43,11 +48,15 @@ public:
     static constexpr qint64 kStallBytes = SendGuard::kStallBytes;
     static constexpr int kStallMs = SendGuard::kStallMs;
     static constexpr qint64 kMaxUnreadBytes = SendGuard::kMaxUnreadBytes;
+    // What an action with the view key is answered, over HTTP (403) and
+    // WebSocket.
+    static constexpr char kViewOnly[] = "this key may only view";
 
     explicit RemoteHttpServer(RemoteTarget *target, QObject *parent = nullptr);
     ~RemoteHttpServer() override;
 
-    void setKey(const QString &key);
+    // The control key and the view key; either may be empty (no such key).
+    void setKeys(const QString &control, const QString &view);
 
     // Starts listening on `address`; false with the socket's error when not.
     bool listenOn(const QHostAddress &address, quint16 port, QAbstractSocket::SocketError *error,
@@ -60,6 +69,8 @@ public:
     void setWebSocketLimit(int limit) { webSocketLimit = limit; }
     // For the HTTP connections and WebSocket clients, open and to come.
     void setStallTimeout(int ms);
+    // The clock the server's time limits read, its listeners' included.
+    void setClock(const RemoteClock::Source &source);
 
     // Sends the current state to every WebSocket unless it is what they have.
     void broadcastState();
@@ -79,21 +90,32 @@ private:
         // the one before: a state message carries the whole state, so an
         // outdated one is replaced rather than queued behind.
         QByteArray pending;
+        bool mayAct = false; // connected with the control key
     };
 
-    enum class Access { Allowed, Unauthorized, Blocked };
+    // A connection handed to the upgrade, and what its key allowed.
+    struct Upgrade
+    {
+        QPointer<QTcpSocket> tcp;
+        bool mayAct = false;
+    };
+
+    enum class Access { Control, View, Unauthorized, Blocked };
 
     Access checkAccess(const QHttpServerRequest &request);
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
-    void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket);
+    void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket,
+                  bool mayAct);
     void servePage(QTcpSocket *socket, const QString &resource);
+    // A page's own script or style sheet; false when `path` names none.
+    bool serveAsset(const QHttpServerRequest &request, const QString &path, QTcpSocket *socket);
     void serveBackground(QTcpSocket *socket);
 
     void takeWebSockets();
     void onWebSocketMessage(QWebSocket *socket, const QString &text);
     QByteArray stateMessage() const;
     // The connection under `socket`, among those handed to the upgrade.
-    QTcpSocket *takeUpgraded(const QWebSocket *socket);
+    Upgrade takeUpgraded(const QWebSocket *socket);
     static QByteArray textFrame(const QByteArray &payload);
     // Sends a frame built once for all clients; false when `socket` must
     // send the message itself.
@@ -109,10 +131,10 @@ private:
     RemoteTarget *target;
     RemoteActions actions;
     AccessGuard guard;
-    QElapsedTimer clock;
+    RemoteClock::Source clock = RemoteClock::steadyMs;
     QList<QWebSocket *> sockets;
     // Connections handed to the upgrade, until their WebSocket appears.
-    QList<QPointer<QTcpSocket>> upgraded;
+    QList<Upgrade> upgraded;
     QHash<QWebSocket *, Client> clients;
     QByteArray lastBroadcast;
     int webSocketLimit = kMaxWebSockets;

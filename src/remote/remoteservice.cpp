@@ -32,6 +32,15 @@ QList<QHostAddress> reachableAddresses()
     return list;
 }
 
+// The view key in force: none when it is not one (a record from before it,
+// a hand-edited store), so that no page reads with a key nobody gave out.
+QString viewKeyOf(const RemoteSettings &settings)
+{
+    return RemoteSettings::isValidKey(settings.viewKey) && settings.viewKey != settings.key
+               ? settings.viewKey
+               : QString();
+}
+
 } // namespace
 
 RemoteService::RemoteService(RemoteTarget *target, QObject *parent)
@@ -66,7 +75,7 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
     const bool sameSocket = http && settings.port == current.port &&
                             settings.listenAll == current.listenAll && httpComplete;
     if (sameSocket) {
-        http->setKey(settings.key);
+        http->setKeys(settings.key, viewKeyOf(settings));
         http->broadcastState();
         return;
     }
@@ -74,7 +83,7 @@ void RemoteService::applyHttp(const RemoteSettings &settings)
     http = nullptr;
 
     http = new RemoteHttpServer(target, this);
-    http->setKey(settings.key);
+    http->setKeys(settings.key, viewKeyOf(settings));
     connect(target, &RemoteTarget::changed, http, &RemoteHttpServer::broadcastState);
 
     quint16 port = quint16(settings.port);
@@ -188,11 +197,21 @@ void RemoteService::setOscLine(const QString &line)
 
 QUrl RemoteService::webViewUrl() const
 {
-    if (!http || webHost.isEmpty())
+    return pageUrl(QStringLiteral("/"), viewKeyOf(current));
+}
+
+QUrl RemoteService::operatorUrl() const
+{
+    return pageUrl(QStringLiteral("/operator"), current.key);
+}
+
+QUrl RemoteService::pageUrl(const QString &path, const QString &key) const
+{
+    if (!http || webHost.isEmpty() || key.isEmpty())
         return QUrl();
-    QUrl url(QStringLiteral("http://%1:%2/").arg(webHost).arg(listeningPort));
+    QUrl url(QStringLiteral("http://%1:%2%3").arg(webHost).arg(listeningPort).arg(path));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("key"), current.key);
+    query.addQueryItem(QStringLiteral("key"), key);
     url.setQuery(query);
     return url;
 }

@@ -29,9 +29,12 @@ public:
     // "Receiving OSC on UDP port 4871", or why not; a second line says
     // when the feedback host was not found.
     QString oscStatus() const { return oscLine; }
-    // The web view's address with the key, on the first address listening;
-    // empty when nothing listens.
+    // The web view's address with the view key, on the first address
+    // listening; empty when nothing listens or there is no view key.
     QUrl webViewUrl() const;
+    // The operator page's address with the control key; empty when nothing
+    // listens.
+    QUrl operatorUrl() const;
 
     // The HTTP ports listening now (tests, status).
     QList<quint16> httpPorts() const;
@@ -50,6 +53,7 @@ private:
     void applyOsc(const RemoteSettings &settings);
     void setOscLine(const QString &line);
     void updateOscLine();
+    QUrl pageUrl(const QString &path, const QString &key) const;
 
     RemoteTarget *target;
     RemoteHttpServer *http = nullptr;

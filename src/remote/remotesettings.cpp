@@ -48,6 +48,9 @@ void RemoteSettings::load()
     listenAll = store.value(QStringLiteral("listenAll"), listenAll).toBool();
     const QString storedKey = store.value(QStringLiteral("key")).toString();
     key = isValidKey(storedKey) ? storedKey : QString();
+    // A view key that is the control key would hand out the control: none.
+    const QString storedViewKey = store.value(QStringLiteral("viewKey")).toString();
+    viewKey = isValidKey(storedViewKey) && storedViewKey != key ? storedViewKey : QString();
 
     oscEnabled = store.value(QStringLiteral("oscEnabled"), oscEnabled).toBool();
     oscPort = clampedPort(store.value(QStringLiteral("oscPort"), oscPort), kDefaultOscPort);
@@ -69,6 +72,7 @@ bool RemoteSettings::save() const
     store.setValue(QStringLiteral("port"), port);
     store.setValue(QStringLiteral("listenAll"), listenAll);
     store.setValue(QStringLiteral("key"), key);
+    store.setValue(QStringLiteral("viewKey"), viewKey);
     store.setValue(QStringLiteral("oscEnabled"), oscEnabled);
     store.setValue(QStringLiteral("oscPort"), oscPort);
     store.setValue(QStringLiteral("oscLocalOnly"), oscLocalOnly);
@@ -78,8 +82,8 @@ bool RemoteSettings::save() const
     store.endGroup();
     if (finish(store) != QSettings::NoError)
         return false;
-    // The file now holds the access key: readable by its owner only.
-    if (!key.isEmpty())
+    // The file now holds the keys: readable by its owner only.
+    if (!key.isEmpty() || !viewKey.isEmpty())
         QFile::setPermissions(store.fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
@@ -105,5 +109,13 @@ bool RemoteSettings::ensureKey()
     if (isValidKey(key))
         return false;
     key = newKey();
+    return true;
+}
+
+bool RemoteSettings::ensureViewKey()
+{
+    if (isValidKey(viewKey) && viewKey != key)
+        return false;
+    viewKey = newKey();
     return true;
 }

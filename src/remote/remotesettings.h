@@ -22,11 +22,14 @@ public:
     static bool isValidKey(const QString &key);
     // Gives the record a key if it has none; true when it made one.
     bool ensureKey();
+    // The same for the view key.
+    bool ensureViewKey();
 
     bool enabled = false;
     int port = kDefaultPort;
     bool listenAll = false; // false: 127.0.0.1 and ::1 only
-    QString key;
+    QString key;            // the control key: may read and act
+    QString viewKey;        // may only read: the web view, the state, the cue list
 
     bool oscEnabled = false;
     int oscPort = kDefaultOscPort;

@@ -26,20 +26,23 @@ void RemoteHttpServer::takeWebSockets()
         socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
-        QTcpSocket *transport = takeUpgraded(socket);
+        const Upgrade upgrade = takeUpgraded(socket);
         // What a client leaves unread is bounded on its connection; one
         // whose connection is not known could not be bounded.
-        if (!transport) {
+        if (!upgrade.tcp) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        QTcpSocket *const transport = upgrade.tcp;
         sockets.append(socket);
         Client &client = clients[socket];
         client.transport = transport;
+        client.mayAct = upgrade.mayAct;
         SendGuard *send = SendGuard::of(transport);
         if (!send)
-            send = new SendGuard(transport);
+            send = new SendGuard(transport, clock);
+        send->setClock(clock);
         send->setStallTimeout(stallMs);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
@@ -61,8 +64,8 @@ void RemoteHttpServer::takeWebSockets()
 
 int RemoteHttpServer::handshakesInProgress()
 {
-    upgraded.removeIf([](const QPointer<QTcpSocket> &tcp) {
-        return !tcp || tcp->state() != QAbstractSocket::ConnectedState;
+    upgraded.removeIf([](const Upgrade &upgrade) {
+        return !upgrade.tcp || upgrade.tcp->state() != QAbstractSocket::ConnectedState;
     });
     return int(upgraded.size());
 }
@@ -104,6 +107,10 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
         const QJsonObject message{{QStringLiteral("type"), QStringLiteral("show")},
                                   {QStringLiteral("show"), target->show().toJson()}};
         sendAnswer(socket, QJsonDocument(message).toJson(QJsonDocument::Compact));
+        return;
+    }
+    if (!clients.value(socket).mayAct) {
+        reply(QString::fromLatin1(kViewOnly));
         return;
     }
     const RemoteActions::Result result = actions.run(action.toString(), params);
@@ -189,16 +196,17 @@ void RemoteHttpServer::sendAnswer(QWebSocket *socket, const QByteArray &payload)
     send->closeIfStalled(true);
 }
 
-QTcpSocket *RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
+RemoteHttpServer::Upgrade RemoteHttpServer::takeUpgraded(const QWebSocket *socket)
 {
-    QTcpSocket *found = nullptr;
+    // Not found: the client may only view, whatever its key was.
+    Upgrade found;
     for (auto it = upgraded.begin(); it != upgraded.end();) {
-        QTcpSocket *const tcp = *it;
+        QTcpSocket *const tcp = it->tcp;
         const bool same = tcp && tcp->peerPort() == socket->peerPort() &&
                           tcp->localPort() == socket->localPort() &&
                           tcp->peerAddress() == socket->peerAddress();
         if (same)
-            found = tcp;
+            found = *it;
         // A connection gone or closed before its handshake ended goes too.
         if (!tcp || same || tcp->state() != QAbstractSocket::ConnectedState)
             it = upgraded.erase(it);

@@ -259,6 +259,7 @@ void RequestFraming::finishRequest()
     contentLengths.clear();
     transferEncodings.clear();
     connection.clear();
+    largest = std::max(largest, currentBytes);
     currentBytes = 0;
     remaining = 0;
     state = upgradeAfter ? State::Upgraded : State::BetweenRequests;

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <algorithm>
+
 // Follows the framing of the HTTP/1.x requests on one connection, byte by
 // byte as they arrive, and refuses anything whose end two parsers could
 // read differently: conflicting or malformed Content-Length, Content-Length
@@ -33,6 +35,10 @@ public:
     // Bytes of the request in progress so far, line breaks between
     // requests included: the per-request size limit counts these.
     qint64 requestBytes() const { return currentBytes; }
+    // The most bytes one request has had since the connection opened. A
+    // request whose last bytes came with the ones before it has ended by
+    // the time feed() returns; its size counts here still.
+    qint64 largestRequestBytes() const { return std::max(largest, currentBytes); }
     // Requests ended since the connection opened.
     int finishedCount() const { return finished; }
     // Finished requests not yet taken, oldest first.
@@ -68,6 +74,7 @@ private:
     QByteArray line;
     QByteArray failure;
     qint64 currentBytes = 0;
+    qint64 largest = 0;   // of the requests ended
     qint64 remaining = 0; // of the body or of the chunk
 
     // The request being read.

@@ -2,25 +2,35 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+
 #ifdef Q_OS_LINUX
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
-SendGuard::SendGuard(QTcpSocket *socket, int stallMs)
+SendGuard::SendGuard(QTcpSocket *socket, RemoteClock::Source clock, int stallMs)
     : QObject(socket)
     , socket(socket)
+    , clock(std::move(clock))
     , stallMs(stallMs)
 {
-    stallCheck.setSingleShot(true);
-    connect(&stallCheck, &QTimer::timeout, this, [this] { closeIfStalled(); });
+    due.setSingleShot(true);
+    connect(&due, &QTimer::timeout, this, [this] { closeIfStalled(); });
     connect(socket, &QTcpSocket::bytesWritten, this, &SendGuard::onBytesWritten);
 }
 
 SendGuard *SendGuard::of(const QTcpSocket *socket)
 {
     return socket ? socket->findChild<SendGuard *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void SendGuard::setClock(RemoteClock::Source source)
+{
+    clock = std::move(source);
 }
 
 qint64 SendGuard::unsent(bool askKernel) const
@@ -53,45 +63,38 @@ bool SendGuard::admit(qint64 bytes)
 // check of a peer that keeps up with small messages costs no extra call.
 bool SendGuard::askKernel(bool afterAnswer) const
 {
-    return afterAnswer || socket->bytesToWrite() > 0 || stalledFor.isValid();
+    return afterAnswer || socket->bytesToWrite() > 0 || stall.behindSince() >= 0;
 }
 
 bool SendGuard::closeIfStalled(bool afterAnswer)
 {
-    const qint64 bytes = unsent(askKernel(afterAnswer));
-    if (bytes <= kStallBytes) {
-        stalledFor.invalidate();
-        stallCheck.stop();
-        return false;
+    const qint64 now = clock();
+    if (stall.isStalled(unsent(askKernel(afterAnswer)), now, stallMs)) {
+        close();
+        return true;
     }
-    if (!stalledFor.isValid()) {
-        stalledFor.start();
-        stallCheck.start(stallMs);
-        return false;
+    if (stall.behindSince() < 0) {
+        due.stop();
+    } else if (!due.isActive()) {
+        const qint64 left = stall.behindSince() + stallMs - now;
+        due.start(int(std::clamp<qint64>(left, 0, INT_MAX)));
     }
-    if (stalledFor.elapsed() < stallMs) {
-        if (!stallCheck.isActive())
-            stallCheck.start(int(stallMs - stalledFor.elapsed()));
-        return false;
-    }
-    close();
-    return true;
+    return false;
 }
 
 void SendGuard::onBytesWritten()
 {
-    // Taken below the bound: the stall is over. A peer still behind is
-    // looked at again when its time is up.
-    if (stalledFor.isValid() && unsent(true) <= kStallBytes) {
-        stalledFor.invalidate();
-        stallCheck.stop();
+    // Taken down to the bound: the stall is over. One still behind is
+    // looked at again when its time is due.
+    if (stall.behindSince() >= 0 && unsent(true) <= kStallBytes) {
+        stall.isStalled(0, clock(), stallMs);
+        due.stop();
     }
 }
 
 void SendGuard::close()
 {
-    stalledFor.invalidate();
-    stallCheck.stop();
+    due.stop();
 #ifdef Q_OS_LINUX
     // Reset, not ended after what is queued: the peer has not taken it,
     // and the kernel would go on holding megabytes for it.

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "remoteclock.h"
+#include "stallwatch.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -19,17 +21,17 @@ class SendGuard final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 kStallBytes = 256 * 1024;
-    static constexpr int kStallMs = 10'000;
+    static constexpr qint64 kStallBytes = StallWatch::kBytes;
+    static constexpr int kStallMs = StallWatch::kMs;
     static constexpr qint64 kMaxUnreadBytes = 4 * 1024 * 1024;
 
-    explicit SendGuard(QTcpSocket *socket, int stallMs = kStallMs);
+    SendGuard(QTcpSocket *socket, RemoteClock::Source clock, int stallMs = kStallMs);
 
     static SendGuard *of(const QTcpSocket *socket);
 
-    // A changed stall time counts from the next check on, for a stall
-    // already under way too.
+    // Both count from the next check on, for a stall already under way too.
     void setStallTimeout(int ms) { stallMs = ms; }
+    void setClock(RemoteClock::Source source);
 
     // Bytes written and not yet taken by the peer: in the socket's buffer
     // and, when `askKernel`, in the kernel's.
@@ -49,7 +51,10 @@ private:
     void close();
 
     QTcpSocket *socket;
+    RemoteClock::Source clock;
     int stallMs;
-    QElapsedTimer stalledFor; // valid while over kStallBytes
-    QTimer stallCheck;
+    StallWatch stall;
+    // Looks again when a stall under way is due, also when nothing else
+    // is sent to the peer.
+    QTimer due;
 };

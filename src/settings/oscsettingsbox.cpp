@@ -22,6 +22,8 @@ namespace {
 QLabel *makeNote(const QString &text, const char *style)
 {
     auto *label = new QLabel(text);
+    // They name addresses and hosts as typed or stored: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QString::fromLatin1(style));
     return label;

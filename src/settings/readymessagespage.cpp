@@ -68,7 +68,7 @@ ReadyMessagesPage::ReadyMessagesPage(QWidget *parent)
 void ReadyMessagesPage::load(const ReadyMessages &messages)
 {
     list->clear();
-    for (const QString &text : messages.texts)
+    for (const QString &text : ReadyMessages::cleanedList(messages.texts))
         appendItem(text);
     updateButtons();
 }

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     : QWidget(parent)
@@ -48,31 +51,54 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     reachRow->addStretch();
     layout->addLayout(reachRow);
 
-    keyEdit = new QLineEdit(this);
-    keyEdit->setObjectName(QStringLiteral("remoteKey"));
-    keyEdit->setReadOnly(true);
-    keyEdit->setPlaceholderText(QStringLiteral("Made when first enabled"));
-    // The whole key readable at once: 32 hexadecimal digits.
-    keyEdit->setMinimumWidth(
-        keyEdit->fontMetrics().horizontalAdvance(QString(33, QLatin1Char('f'))));
+    keyEdit = makeKeyEdit(QStringLiteral("remoteKey"),
+                          QStringLiteral("Starts, stops and changes the show: for controllers "
+                                         "and the operator page"));
     copyKeyBtn = new QPushButton(QStringLiteral("Copy"), this);
     newKeyBtn = new QPushButton(QStringLiteral("New Key"), this);
+    auto *keyLabel = new QLabel(QStringLiteral("Access key"), this);
     auto *keyRow = new QHBoxLayout;
-    keyRow->addWidget(new QLabel(QStringLiteral("Access key"), this));
+    keyRow->addWidget(keyLabel);
     keyRow->addWidget(keyEdit, 1);
     keyRow->addWidget(copyKeyBtn);
     keyRow->addWidget(newKeyBtn);
     layout->addLayout(keyRow);
 
+    viewKeyEdit = makeKeyEdit(QStringLiteral("remoteViewKey"),
+                              QStringLiteral("Only shows the time and the show: for the web view "
+                                             "on monitors, tablets and phones"));
+    copyViewKeyBtn = new QPushButton(QStringLiteral("Copy"), this);
+    copyViewKeyBtn->setObjectName(QStringLiteral("copyViewKeyBtn"));
+    copyViewKeyBtn->setAccessibleName(QStringLiteral("Copy view key"));
+    newViewKeyBtn = new QPushButton(QStringLiteral("New Key"), this);
+    newViewKeyBtn->setObjectName(QStringLiteral("newViewKeyBtn"));
+    newViewKeyBtn->setAccessibleName(QStringLiteral("New view key"));
+    auto *viewKeyLabel = new QLabel(QStringLiteral("View key"), this);
+    // The two keys' fields one above the other.
+    const int labelWidth = std::max(keyLabel->sizeHint().width(), viewKeyLabel->sizeHint().width());
+    keyLabel->setMinimumWidth(labelWidth);
+    viewKeyLabel->setMinimumWidth(labelWidth);
+    auto *viewKeyRow = new QHBoxLayout;
+    viewKeyRow->addWidget(viewKeyLabel);
+    viewKeyRow->addWidget(viewKeyEdit, 1);
+    viewKeyRow->addWidget(copyViewKeyBtn);
+    viewKeyRow->addWidget(newViewKeyBtn);
+    layout->addLayout(viewKeyRow);
+
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("remoteStatus"));
     statusLabel->setWordWrap(true);
+    statusLabel->setTextFormat(Qt::PlainText); // addresses and hosts, never markup
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     copyLinkBtn = new QPushButton(QStringLiteral("Copy Web View Link"), this);
-    auto *statusRow = new QHBoxLayout;
-    statusRow->addWidget(statusLabel, 1);
-    statusRow->addWidget(copyLinkBtn, 0, Qt::AlignTop);
-    layout->addLayout(statusRow);
+    copyOperatorLinkBtn = new QPushButton(QStringLiteral("Copy Operator Link"), this);
+    // The status beside the first link, as one line reads beside a button.
+    auto *statusRows = new QGridLayout;
+    statusRows->addWidget(statusLabel, 0, 0);
+    statusRows->addWidget(copyLinkBtn, 0, 1, Qt::AlignTop);
+    statusRows->addWidget(copyOperatorLinkBtn, 1, 1, Qt::AlignTop);
+    statusRows->setColumnStretch(0, 1);
+    layout->addLayout(statusRows);
 
     // Further transports add their own group here (addWidget on `sections`).
     sections = new QVBoxLayout;
@@ -84,7 +110,11 @@ RemoteSettingsPage::RemoteSettingsPage(QWidget *parent)
     connect(enabledBox, &QCheckBox::toggled, this, &RemoteSettingsPage::onEnabledToggled);
     connect(newKeyBtn, &QPushButton::clicked, this, &RemoteSettingsPage::makeNewKey);
     connect(copyKeyBtn, &QPushButton::clicked, this, &RemoteSettingsPage::copyKey);
+    connect(newViewKeyBtn, &QPushButton::clicked, this, &RemoteSettingsPage::makeNewViewKey);
+    connect(copyViewKeyBtn, &QPushButton::clicked, this, &RemoteSettingsPage::copyViewKey);
     connect(copyLinkBtn, &QPushButton::clicked, this, &RemoteSettingsPage::copyWebViewLink);
+    connect(copyOperatorLinkBtn, &QPushButton::clicked, this,
+            &RemoteSettingsPage::copyOperatorLink);
     setStatus({}, QUrl());
     showKey();
 }
@@ -93,7 +123,11 @@ void RemoteSettingsPage::load(const RemoteSettings &settings)
 {
     others = settings;
     key = settings.key;
+    viewKey = settings.viewKey;
     enabledBox->setChecked(settings.enabled);
+    // Switched on before there were view keys: it gets one now (kept on OK).
+    if (settings.enabled && (!RemoteSettings::isValidKey(viewKey) || viewKey == key))
+        viewKey = RemoteSettings::newKey();
     portSpin->setValue(settings.port);
     allRadio->setChecked(settings.listenAll);
     localRadio->setChecked(!settings.listenAll);
@@ -108,33 +142,46 @@ bool RemoteSettingsPage::store(RemoteSettings &settings) const
     edited.port = portSpin->value();
     edited.listenAll = allRadio->isChecked();
     edited.key = key;
+    edited.viewKey = viewKey;
     if (!osc->store(edited))
         return false;
     settings = edited;
     return true;
 }
 
-void RemoteSettingsPage::setStatus(const QStringList &lines, const QUrl &webViewUrl)
+void RemoteSettingsPage::setStatus(const QStringList &lines, const QUrl &webViewUrl,
+                                   const QUrl &operatorUrl)
 {
     webView = webViewUrl;
+    operatorPage = operatorUrl;
     statusLabel->setText(lines.isEmpty() ? QStringLiteral("Remote control is off.")
                                          : lines.join(QLatin1Char('\n')));
     copyLinkBtn->setEnabled(!webView.isEmpty());
+    copyOperatorLinkBtn->setEnabled(!operatorPage.isEmpty());
 }
 
-// The key is made the first time remote control is switched on, so a store
-// that never had remote control on never holds one.
+// The keys are made the first time remote control is switched on, so a
+// store that never had remote control on never holds one.
 void RemoteSettingsPage::onEnabledToggled(bool on)
 {
-    if (on && !RemoteSettings::isValidKey(key)) {
+    if (!on)
+        return;
+    if (!RemoteSettings::isValidKey(key))
         key = RemoteSettings::newKey();
-        showKey();
-    }
+    if (!RemoteSettings::isValidKey(viewKey) || viewKey == key)
+        viewKey = RemoteSettings::newKey();
+    showKey();
 }
 
 void RemoteSettingsPage::makeNewKey()
 {
     key = RemoteSettings::newKey();
+    showKey();
+}
+
+void RemoteSettingsPage::makeNewViewKey()
+{
+    viewKey = RemoteSettings::newKey();
     showKey();
 }
 
@@ -144,14 +191,40 @@ void RemoteSettingsPage::copyKey() const
         QApplication::clipboard()->setText(key);
 }
 
+void RemoteSettingsPage::copyViewKey() const
+{
+    if (!viewKey.isEmpty())
+        QApplication::clipboard()->setText(viewKey);
+}
+
 void RemoteSettingsPage::copyWebViewLink() const
 {
     if (!webView.isEmpty())
         QApplication::clipboard()->setText(webView.toString(QUrl::FullyEncoded));
 }
 
+void RemoteSettingsPage::copyOperatorLink() const
+{
+    if (!operatorPage.isEmpty())
+        QApplication::clipboard()->setText(operatorPage.toString(QUrl::FullyEncoded));
+}
+
 void RemoteSettingsPage::showKey()
 {
     keyEdit->setText(key);
     copyKeyBtn->setEnabled(!key.isEmpty());
+    viewKeyEdit->setText(viewKey);
+    copyViewKeyBtn->setEnabled(!viewKey.isEmpty());
+}
+
+QLineEdit *RemoteSettingsPage::makeKeyEdit(const QString &objectName, const QString &toolTip)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(objectName);
+    edit->setReadOnly(true);
+    edit->setPlaceholderText(QStringLiteral("Made when first enabled"));
+    edit->setToolTip(toolTip);
+    // The whole key readable at once: 32 hexadecimal digits.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(33, QLatin1Char('f'))));
+    return edit;
 }

@@ -209,6 +209,7 @@ QWidget *SettingsDialog::buildColorsTab()
     form->addRow(useImageBox);
 
     imageNameLabel = new QLabel(imageName(imagePath));
+    imageNameLabel->setTextFormat(Qt::PlainText); // a file's name, never markup
     imageNameLabel->setStyleSheet(QStringLiteral("color:#aaa;font-size:11px;"));
     imageNameLabel->setWordWrap(true);
     auto *browseButton = new QPushButton(QStringLiteral("Browse\u2026"));
@@ -360,7 +361,7 @@ void SettingsDialog::removePreset()
 void SettingsDialog::setRemoteService(RemoteService *service)
 {
     auto show = [this, service] {
-        remotePage->setStatus(service->httpStatus(), service->webViewUrl());
+        remotePage->setStatus(service->httpStatus(), service->webViewUrl(), service->operatorUrl());
         remotePage->oscBox()->setStatus(service->oscStatus());
     };
     show();

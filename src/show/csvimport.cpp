@@ -1,13 +1,14 @@
 #include "csvimport.h"
 
+#include "regularfile.h"
 #include "runningorder.h"
 #include "showtime.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,18 @@ struct Record
 {
     int line = 0; // where it starts, from 1
     QStringList cells;
+    int unclosedQuote = 0; // the line of a quote that never closes, or 0
 };
+
+// A byte-order mark of UTF-16, or NULs in many of the first bytes, which
+// neither UTF-8 nor Latin-1 text has.
+bool looksLikeUtf16(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return true;
+    const QByteArray head = bytes.left(4096);
+    return head.size() >= 4 && head.count('\0') * 4 >= head.size();
+}
 
 // UTF-8 as spreadsheets save it (with or without a byte-order mark); a file
 // that is not UTF-8 is read as Latin-1 rather than refused.
@@ -58,51 +70,84 @@ QChar separatorOf(const QString &text)
     return candidates[best];
 }
 
-// RFC 4180 records: quoted cells may hold separators, doubled quotes and
-// line breaks; each record keeps the line it starts on.
-QList<Record> recordsOf(const QString &text, QChar separator)
+// RFC 4180 records, one at a time over the text: quoted cells may hold
+// separators, doubled quotes and line breaks; each record keeps the line it
+// starts on. One record's cells are held at a time.
+class RecordReader
 {
-    QList<Record> records;
-    Record record{1, {}};
-    QString cell;
-    bool quoted = false;
-    int line = 1;
-    const auto endRecord = [&] {
-        record.cells.append(cell);
-        cell.clear();
-        records.append(record);
-        record = Record{line, {}};
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
-                cell += u'"';
-                ++i;
+public:
+    RecordReader(const QString &text, QChar separator)
+        : text(text)
+        , separator(separator)
+    {}
+
+    // The next record into `record`; false at the end of the text.
+    bool next(Record *record)
+    {
+        if (pos >= text.size())
+            return false;
+        record->line = line;
+        record->cells.clear();
+        record->unclosedQuote = 0;
+        const QChar *data = text.constData();
+        const qsizetype size = text.size();
+        QString cell;
+        bool quoted = false;
+        int quoteLine = 0;
+        while (pos < size) {
+            // Plain characters go into the cell a run at a time.
+            const qsizetype from = pos;
+            while (pos < size && !endsRun(data[pos], quoted))
+                ++pos;
+            cell.append(data + from, pos - from);
+            if (pos == size)
+                break;
+            const QChar c = data[pos++];
+            if (quoted) {
+                if (c == u'"' && pos < size && data[pos] == u'"') {
+                    cell += u'"';
+                    ++pos;
+                } else if (c == u'"') {
+                    quoted = false;
+                } else {
+                    ++line; // a line break inside the quotes
+                    cell += c;
+                }
             } else if (c == u'"') {
-                quoted = false;
+                quoted = true;
+                quoteLine = line;
+            } else if (c == separator) {
+                record->cells.append(cell);
+                cell.clear();
             } else {
-                line += c == u'\n' ? 1 : 0;
-                cell += c;
+                if (c == u'\r' && pos < size && data[pos] == u'\n')
+                    ++pos;
+                ++line;
+                record->cells.append(cell);
+                return true;
             }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == separator) {
-            record.cells.append(cell);
-            cell.clear();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            ++line;
-            endRecord();
-        } else {
-            cell += c;
         }
+        if (quoted)
+            record->unclosedQuote = quoteLine;
+        record->cells.append(cell);
+        return true;
     }
-    if (!cell.isEmpty() || !record.cells.isEmpty())
-        endRecord();
-    return records;
-}
+
+private:
+    // Whether `c` ends a run of plain characters: inside quotes the closing
+    // quote and a line break (counted), outside them the separators too.
+    bool endsRun(QChar c, bool quoted) const
+    {
+        if (quoted)
+            return c == u'"' || c == u'\n';
+        return c == u'"' || c == separator || c == u'\n' || c == u'\r';
+    }
+
+    const QString &text;
+    const QChar separator;
+    qsizetype pos = 0;
+    int line = 1;
+};
 
 int columnNamed(const QString &name)
 {
@@ -136,6 +181,34 @@ std::optional<std::array<int, ColumnCount>> headerOf(const Record &record)
     return columns;
 }
 
+enum class Fault { None, NoTitle, LongTitle, LongText, NoLength, BothLengths, Duration, EndTime };
+
+// Why a row makes no cue, told only for the rows that are listed: a file of
+// bad rows costs no text for the others.
+QString reasonFor(Fault fault, const QString &duration, const QString &endTime)
+{
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::NoTitle:
+        return tr("no title");
+    case Fault::LongTitle:
+        return tr("the title is longer than %1 characters").arg(Cue::kMaxTitleLength);
+    case Fault::LongText:
+        return tr("the notes or the speaker are too long");
+    case Fault::NoLength:
+        return tr("neither a duration nor an end time");
+    case Fault::BothLengths:
+        return tr("both a duration and an end time");
+    case Fault::Duration:
+        return tr("the duration \"%1\" is not mm:ss, h:mm:ss or minutes").arg(duration.left(20));
+    case Fault::EndTime:
+        return tr("the end time \"%1\" is not hh:mm").arg(endTime.left(20));
+    }
+    return QString();
+}
+
+// The row's cue; false with the reason, if asked for, when it makes none.
 bool cueOf(const Record &record, const std::array<int, ColumnCount> &columns, Cue *cue,
            QString *reason)
 {
@@ -146,30 +219,32 @@ bool cueOf(const Record &record, const std::array<int, ColumnCount> &columns, Cu
     cue->title = cell(Title);
     cue->notes = cell(Notes);
     cue->speaker = cell(Speaker);
+    cue->tidyText();
     const QString duration = cell(Duration);
     const QString endTime = cell(EndTime);
+    Fault fault = Fault::None;
     if (cue->title.isEmpty()) {
-        *reason = tr("no title");
+        fault = Fault::NoTitle;
     } else if (cue->title.size() > Cue::kMaxTitleLength) {
-        *reason = tr("the title is longer than %1 characters").arg(Cue::kMaxTitleLength);
+        fault = Fault::LongTitle;
     } else if (cue->notes.size() > 2000 || cue->speaker.size() > Cue::kMaxTitleLength) {
-        *reason = tr("the notes or the speaker are too long");
+        fault = Fault::LongText;
     } else if (duration.isEmpty() == endTime.isEmpty()) {
-        *reason = duration.isEmpty() ? tr("neither a duration nor an end time")
-                                     : tr("both a duration and an end time");
+        fault = duration.isEmpty() ? Fault::NoLength : Fault::BothLengths;
     } else if (!duration.isEmpty()) {
         const std::optional<int> seconds = ShowTime::parseDuration(duration);
         if (!seconds)
-            *reason =
-                tr("the duration \"%1\" is not mm:ss, h:mm:ss or minutes").arg(duration.left(20));
+            fault = Fault::Duration;
         cue->duration = seconds.value_or(0);
     } else {
         cue->endsAt = ShowTime::parseTimeOfDay(endTime);
         cue->duration = 0;
         if (!cue->endsAt)
-            *reason = tr("the end time \"%1\" is not hh:mm").arg(endTime.left(20));
+            fault = Fault::EndTime;
     }
-    return reason->isEmpty();
+    if (fault != Fault::None && reason)
+        *reason = reasonFor(fault, duration, endTime);
+    return fault == Fault::None;
 }
 
 bool isBlank(const Record &record)
@@ -181,22 +256,27 @@ bool isBlank(const Record &record)
     return true;
 }
 
+void addBadRow(CsvImport::Result *result, int line, const QString &reason)
+{
+    if (result->badRows.size() < CsvImport::kMaxListedRows)
+        result->badRows.append(CsvImport::BadRow{line, reason});
+    ++result->badRowCount;
+}
+
 } // namespace
 
 CsvImport::Result CsvImport::read(const QString &path)
 {
-    QFile file(path);
     Result result;
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = tr("The file could not be opened: %1").arg(file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) {
+    // A named pipe or a device is never opened: it could hold the stage.
+    const RegularFile::Read file = RegularFile::read(path, kMaxBytes);
+    if (file.status == RegularFile::Read::TooLarge)
         result.error = tr("The file is larger than 4 MiB.");
-        return result;
-    }
-    return parse(bytes);
+    else if (!file.ok())
+        result.error = tr("The file could not be opened: %1.").arg(file.reason);
+    else
+        result = parse(file.bytes);
+    return result;
 }
 
 CsvImport::Result CsvImport::parse(const QByteArray &bytes)
@@ -206,35 +286,45 @@ CsvImport::Result CsvImport::parse(const QByteArray &bytes)
         result.error = tr("The file is larger than 4 MiB.");
         return result;
     }
-    const QString text = decode(bytes);
-    const QList<Record> records = recordsOf(text, separatorOf(text));
-    std::array<int, ColumnCount> columns{Title, Duration, EndTime, Notes, -1};
-    qsizetype first = 0;
-    if (!records.isEmpty()) {
-        if (const auto header = headerOf(records.first())) {
-            columns = *header;
-            first = 1;
-        }
+    if (looksLikeUtf16(bytes)) {
+        result.error = tr("The file is UTF-16 text (or not text at all), not UTF-8 or Latin-1. "
+                          "Save it from the spreadsheet as CSV UTF-8.");
+        return result;
     }
-    for (qsizetype i = first; i < records.size(); ++i) {
-        const Record &record = records.at(i);
+    const QString text = decode(bytes);
+    RecordReader reader(text, separatorOf(text));
+    Record record;
+    std::array<int, ColumnCount> columns{Title, Duration, EndTime, Notes, -1};
+    bool first = true;
+    while (reader.next(&record)) {
+        if (std::exchange(first, false)) {
+            if (const auto header = headerOf(record)) {
+                columns = *header;
+                continue;
+            }
+        }
+        if (record.unclosedQuote > 0) {
+            addBadRow(&result, record.unclosedQuote, tr("a quote opens here and is never closed"));
+            break;
+        }
         if (isBlank(record))
             continue;
         Cue cue;
         QString reason;
-        if (cueOf(record, columns, &cue, &reason))
+        const bool listed = result.badRows.size() < kMaxListedRows;
+        if (cueOf(record, columns, &cue, listed ? &reason : nullptr))
             result.cues.append(cue);
         else
-            result.badRows.append(BadRow{record.line, reason});
+            addBadRow(&result, record.line, reason);
         if (result.cues.size() > RunningOrder::kMaxCues) {
-            result.cues.clear();
-            result.badRows.clear();
+            result = Result{};
             result.error = tr("The file has more than %1 cues.").arg(RunningOrder::kMaxCues);
             return result;
         }
     }
-    if (result.cues.isEmpty() && result.error.isEmpty()) {
-        result.error = tr("The file holds no cues.");
+    if (result.cues.isEmpty()) {
+        result.error =
+            result.badRowCount > 0 ? tr("No row makes a cue.") : tr("The file holds no cues.");
         return result;
     }
     result.ok = true;

@@ -1,9 +1,19 @@
 #include "cue.h"
 
+#include "displaytext.h"
+
 void Cue::clearRun()
 {
     actualStart.reset();
     actualEnd.reset();
+}
+
+void Cue::tidyText()
+{
+    title = DisplayText::oneLine(title).trimmed();
+    speaker = DisplayText::oneLine(speaker).trimmed();
+    notes = DisplayText::withBreaks(notes);
+    message = DisplayText::oneLine(message).trimmed();
 }
 
 bool Cue::samePlan(const Cue &other) const

@@ -32,6 +32,9 @@ struct Cue
     bool started() const { return actualStart.has_value(); }
     bool ended() const { return actualEnd.has_value(); }
     void clearRun();
+    // Its texts as they are shown: the title, the speaker and the message
+    // one line each, the notes with their line breaks (see DisplayText).
+    void tidyText();
 
     // The plan's part of two cues, without what happened when they ran.
     bool samePlan(const Cue &other) const;

@@ -19,6 +19,10 @@ struct RunningOrder
     std::optional<QTime> plannedStart;
     QList<Cue> cues;
     int current = -1; // -1 only while there are no cues
+    // When the timer first started on any cue, in local seconds. The plan's
+    // day is read from it: a cue run afresh later never moves the show to
+    // another day.
+    std::optional<qint64> begun;
 
     bool isEmpty() const { return cues.isEmpty(); }
     int count() const { return int(cues.size()); }
@@ -26,4 +30,6 @@ struct RunningOrder
     const Cue *currentCue() const { return isValidIndex(current) ? &cues.at(current) : nullptr; }
     // Keeps `current` on a cue after the list has changed.
     void clampCurrent();
+    // The show's title and every cue's texts as they are shown.
+    void tidyText();
 };

@@ -1,5 +1,6 @@
 #include "showcontroller.h"
 
+#include "displaytext.h"
 #include "showtime.h"
 #include "timerengine.h"
 
@@ -62,6 +63,8 @@ void ShowController::load(const RunningOrder &order, const QString &file)
 {
     modified = false;
     show = order;
+    show.tidyText();
+    show.begun.reset();
     for (Cue &cue : show.cues)
         cue.clearRun();
     show.current = show.isEmpty() ? -1 : 0;
@@ -85,6 +88,19 @@ void ShowController::unload()
     emit loadedChanged(false);
     notePlanChange();
     emit currentChanged(-1);
+}
+
+void ShowController::takeUp(int current, const QList<Run> &runs)
+{
+    if (!show.isValidIndex(current) || runs.size() != show.count())
+        return;
+    for (int i = 0; i < show.count(); ++i) {
+        show.cues[i].actualStart = runs.at(i).start;
+        show.cues[i].actualEnd = runs.at(i).end;
+    }
+    show.current = current;
+    noteChange();
+    emit currentChanged(current);
 }
 
 int ShowController::secondsFor(const Cue &cue) const
@@ -156,6 +172,8 @@ void ShowController::onEngineStarted()
     if (cue.started())
         return;
     cue.actualStart = now();
+    if (!show.begun)
+        show.begun = cue.actualStart;
     if (!cue.message.isEmpty() && pushMessage)
         pushMessage(cue.message);
     noteChange();
@@ -225,7 +243,7 @@ std::optional<int> ShowController::overUnder(int index) const
 
 void ShowController::setTitle(const QString &title)
 {
-    show.title = title.left(Cue::kMaxTitleLength);
+    show.title = DisplayText::oneLine(title.left(Cue::kMaxTitleLength)).trimmed();
     noteEdit();
 }
 
@@ -241,6 +259,7 @@ void ShowController::setCue(int index, const Cue &cue)
         return;
     Cue edited = cue;
     edited.title = edited.title.left(Cue::kMaxTitleLength);
+    edited.tidyText();
     edited.actualStart = show.cues.at(index).actualStart;
     edited.actualEnd = show.cues.at(index).actualEnd;
     show.cues[index] = edited;
@@ -254,6 +273,7 @@ void ShowController::insertCue(int index, const Cue &cue)
     Cue fresh = cue;
     fresh.clearRun();
     fresh.title = fresh.title.left(Cue::kMaxTitleLength);
+    fresh.tidyText();
     show.cues.insert(index, fresh);
     if (!loaded) {
         loaded = true;

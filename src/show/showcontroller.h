@@ -50,6 +50,17 @@ public:
     void load(const RunningOrder &order, const QString &file = QString());
     void unload();
 
+    // What happened to one cue: its actual start and end.
+    struct Run
+    {
+        std::optional<qint64> start;
+        std::optional<qint64> end;
+    };
+    // A show taken up after an unexpected end: the current cue and each
+    // cue's run as they were, without touching the timer. `runs` holds one
+    // entry per cue.
+    void takeUp(int current, const QList<Run> &runs);
+
     bool go(int index);
     bool next();
     bool previous();

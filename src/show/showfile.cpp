@@ -1,9 +1,10 @@
 #include "showfile.h"
 
+#include "regularfile.h"
 #include "showtime.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +23,12 @@ QString tr(const char *text)
 
 ShowFile::Result failure(const QString &error)
 {
-    return ShowFile::Result{std::nullopt, error};
+    return ShowFile::Result{std::nullopt, error, {}};
+}
+
+ShowFile::Stamp stampOfBytes(const QByteArray &bytes)
+{
+    return ShowFile::Stamp{true, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
 }
 
 // A text member: absent is empty; anything but text, or too long, is an error.
@@ -128,16 +134,23 @@ QJsonObject cueJson(const Cue &cue)
 
 ShowFile::Result ShowFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(tr("The show file could not be opened: %1").arg(file.errorString()));
-    if (file.size() > kMaxBytes)
+    // A named pipe or a device is never opened: it could hold the stage.
+    const RegularFile::Read file = RegularFile::read(path, kMaxBytes);
+    if (file.status == RegularFile::Read::TooLarge)
         return failure(tr("The show file is larger than 4 MiB."));
-    // The size can change under us; never read more than the cap.
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes)
-        return failure(tr("The show file is larger than 4 MiB."));
-    return parse(bytes);
+    if (!file.ok())
+        return failure(tr("The show file could not be opened: %1.").arg(file.reason));
+    Result result = parse(file.bytes);
+    result.stamp = stampOfBytes(file.bytes);
+    return result;
+}
+
+ShowFile::Stamp ShowFile::stampOf(const QString &path)
+{
+    const RegularFile::Read file = RegularFile::read(path, kMaxBytes);
+    if (file.status == RegularFile::Read::Missing)
+        return Stamp{};
+    return file.ok() ? stampOfBytes(file.bytes) : Stamp{true, QByteArray()};
 }
 
 ShowFile::Result ShowFile::parse(const QByteArray &bytes)
@@ -182,7 +195,8 @@ ShowFile::Result ShowFile::parse(const QByteArray &bytes)
         order.cues.append(cue);
     }
     order.current = order.isEmpty() ? -1 : 0;
-    return Result{order, QString()};
+    order.tidyText();
+    return Result{order, QString(), {}};
 }
 
 QByteArray ShowFile::serialise(const RunningOrder &order)
@@ -199,12 +213,15 @@ QByteArray ShowFile::serialise(const RunningOrder &order)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool ShowFile::write(const RunningOrder &order, const QString &path, QString *error)
+bool ShowFile::write(const RunningOrder &order, const QString &path, QString *error, Stamp *written)
 {
+    const QByteArray bytes = serialise(order);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serialise(order)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
         *error = file.errorString();
         return false;
     }
+    if (written)
+        *written = stampOfBytes(bytes);
     return true;
 }

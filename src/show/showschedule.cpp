@@ -13,11 +13,12 @@ qint64 ShowSchedule::plannedEndFrom(const Cue &cue, qint64 start)
 
 qint64 ShowSchedule::anchorOf(const RunningOrder &order, qint64 now)
 {
+    const qint64 anchor = order.begun ? std::min(*order.begun, now) : now;
     for (const Cue &cue : order.cues) {
         if (cue.started())
-            return std::min(*cue.actualStart, now);
+            return std::min(*cue.actualStart, anchor);
     }
-    return now;
+    return anchor;
 }
 
 std::optional<ShowSchedule::Plan> ShowSchedule::plan(const RunningOrder &order, qint64 anchor)

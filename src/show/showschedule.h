@@ -41,8 +41,8 @@ public:
     };
     static std::optional<Landmarks> landmarks(const RunningOrder &order, qint64 anchor, int index);
 
-    // The moment the plan is read against: the first actual start if the
-    // show has begun, else now.
+    // The moment the plan is read against: when the show began (the first
+    // start it recorded, or the first cue's in the list that has run), else now.
     static qint64 anchorOf(const RunningOrder &order, qint64 now);
 
     // The show's expected end and its offset from the plan at `now`, with

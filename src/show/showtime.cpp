@@ -1,6 +1,51 @@
 #include "showtime.h"
 
-#include <QRegularExpression>
+#include <array>
+
+namespace {
+
+// "1:05:30" as its numbers: up to three groups of ASCII digits, at most
+// four digits each, between colons. Nothing for any other text.
+struct Groups
+{
+    int count = 0;
+    std::array<int, 3> value{};
+    std::array<int, 3> digits{};
+};
+
+std::optional<Groups> groupsOf(QStringView text)
+{
+    Groups g;
+    int digits = 0;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 4)
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        } else if (c == u':' && digits > 0 && g.count < 2) {
+            g.value[std::size_t(g.count)] = value;
+            g.digits[std::size_t(g.count++)] = digits;
+            digits = 0;
+            value = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    g.value[std::size_t(g.count)] = value;
+    g.digits[std::size_t(g.count++)] = digits;
+    return g;
+}
+
+// Minutes or seconds as a clock writes them: two digits, 00 to 59.
+bool isSixtieth(const Groups &g, int i)
+{
+    return g.digits[std::size_t(i)] == 2 && g.value[std::size_t(i)] <= 59;
+}
+
+} // namespace
 
 qint64 ShowTime::localSeconds(const QDateTime &moment)
 {
@@ -48,32 +93,30 @@ QString ShowTime::spanText(qint64 seconds)
 
 std::optional<int> ShowTime::parseDuration(const QString &text)
 {
-    static const QRegularExpression minutes(QStringLiteral("^(\\d{1,4})$"));
-    static const QRegularExpression minSec(QStringLiteral("^(\\d{1,3}):([0-5]\\d)$"));
-    static const QRegularExpression hourMinSec(
-        QStringLiteral("^(\\d{1,2}):([0-5]\\d):([0-5]\\d)$"));
-    const QString t = text.trimmed();
+    const std::optional<Groups> g = groupsOf(QStringView(text).trimmed());
+    if (!g)
+        return std::nullopt;
     qint64 seconds = -1;
-    if (const auto m = minutes.match(t); m.hasMatch())
-        seconds = m.captured(1).toLongLong() * 60;
-    else if (const auto m = minSec.match(t); m.hasMatch())
-        seconds = m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong();
-    else if (const auto m = hourMinSec.match(t); m.hasMatch())
-        seconds = m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 +
-                  m.captured(3).toLongLong();
+    if (g->count == 1 && g->digits[0] <= 4)
+        seconds = qint64(g->value[0]) * 60;
+    else if (g->count == 2 && g->digits[0] <= 3 && isSixtieth(*g, 1))
+        seconds = qint64(g->value[0]) * 60 + g->value[1];
+    else if (g->count == 3 && g->digits[0] <= 2 && isSixtieth(*g, 1) && isSixtieth(*g, 2))
+        seconds = qint64(g->value[0]) * 3600 + g->value[1] * 60 + g->value[2];
     if (seconds < 0 || seconds > 999 * 60 + 59)
         return std::nullopt;
     return int(seconds);
 }
 
+// Hours 0 to 23 in one or two digits; there is no 24:00, the day's end is
+// the next day's 00:00.
 std::optional<QTime> ShowTime::parseTimeOfDay(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^([01]?\\d|2[0-3]):([0-5]\\d)(?::([0-5]\\d))?$"));
-    const auto m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    const std::optional<Groups> g = groupsOf(QStringView(text).trimmed());
+    if (!g || g->count < 2 || g->digits[0] > 2 || g->value[0] > 23 || !isSixtieth(*g, 1) ||
+        (g->count == 3 && !isSixtieth(*g, 2)))
         return std::nullopt;
-    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return QTime(g->value[0], g->value[1], g->count == 3 ? g->value[2] : 0);
 }
 
 QString ShowTime::durationText(int seconds)

@@ -2,21 +2,22 @@
 
 #include "remotetarget.h"
 
-#include <QPixmap>
 #include <QTimer>
 
-class ControlWindow;
+class AppSettings;
+class LiveShow;
+class StageFeed;
 
-// The remote control's way into the show: each action runs the control
-// window's own operation, so a remote START, Set or Push does exactly what
-// the operator's button does. Changes of the engine, the output window and
-// its visibility are reported once per event-loop turn.
-class ControlRemote final : public RemoteTarget
+// The remote control's way into the show: each action is the live show's
+// own operation, so a remote START, Set or Push does exactly what the
+// operator's button does. Changes are reported once per event-loop turn.
+class LiveRemote final : public RemoteTarget
 {
     Q_OBJECT
 
 public:
-    explicit ControlRemote(ControlWindow *window, QObject *parent = nullptr);
+    LiveRemote(LiveShow *show, const AppSettings *settings, const StageFeed *stage,
+               QObject *parent = nullptr);
 
     RemoteState state() const override;
     int presetCount() const override;
@@ -40,11 +41,6 @@ public:
     void setOutputVisible(bool visible) override;
     void setCountUp(bool up) override;
     void setBlackout(bool on) override;
-
-    // The web view's copy of the stage's picture: at most this many pixels
-    // either way.
-    static constexpr int kMaxServedSide = 3840;
-    static EncodedImage encode(const QPixmap &picture);
     void countDownFrom(int seconds) override;
 
     RemoteShow show() const override;
@@ -54,11 +50,19 @@ public:
     void previousCue() override;
     void goToCue(int index) override;
 
+    // The web view's copy of the stage's picture: at most this many pixels
+    // either way.
+    static constexpr int kMaxServedSide = 3840;
+    static EncodedImage encode(const QPixmap &picture);
+
 private:
     void noteChange();
+    void fillLook(RemoteState *s) const;
     void fillShowState(RemoteState *s) const;
 
-    ControlWindow *window;
+    LiveShow *live;
+    const AppSettings *settings;
+    const StageFeed *stage;
     QTimer coalesce;
     // The stage's picture as last encoded, and the key of the picture it
     // came from: one encoding per change, however many requests.

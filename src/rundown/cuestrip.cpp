@@ -1,5 +1,6 @@
 #include "cuestrip.h"
 
+#include "displaytext.h"
 #include "showcontroller.h"
 #include "showtime.h"
 
@@ -120,7 +121,8 @@ void CueStrip::refresh()
     cuesText = cues;
     shownText = offset.isEmpty() ? cues : cues + kDot + offset;
     offsetLabel->setText(offsetShown);
-    setToolTip(shownText);
+    // Tool tips guess rich text; titles are plain text.
+    setToolTip(DisplayText::asRichText(shownText));
     fitCues();
 }
 

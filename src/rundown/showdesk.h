@@ -3,21 +3,22 @@
 #include <QObject>
 #include <QPointer>
 
-class ControlWindow;
 class CueStrip;
+class LiveShow;
+class QMainWindow;
 class RunningOrderWindow;
 class ShowController;
 
-// The running order at the control window: the controller that runs it on
-// the window's own Set operation, the Running Order window, the strip
-// under the title row while a running order is loaded, the right-click menu
-// and the show files (open, save, import, the last one reopened at start).
+// The running order at the control window: the live show's controller of
+// it, the Running Order window, the strip under the title row while a
+// running order is loaded, the right-click menu and the show files (open,
+// save, import, the last one reopened at start).
 class ShowDesk final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ShowDesk(ControlWindow *window);
+    ShowDesk(LiveShow *live, QMainWindow *window);
     ~ShowDesk() override;
 
     ShowController *controller() const { return show; }
@@ -27,7 +28,8 @@ public:
     void openOrderWindow();
 
     // Each reports a failure in a message box that does not block the show
-    // and keeps it in lastError(); true when it worked.
+    // and keeps it in lastError(); true when it worked. Save asks first when
+    // someone else changed the file since it was opened or saved here.
     bool openFile(const QString &path);
     bool saveFile(const QString &path);
     bool importCsv(const QString &path);
@@ -41,9 +43,8 @@ public:
     void openAtStart(const QStringList &arguments);
 
     static QString lastFileKey();
-
-    // The current cue's title on the stage when the Stage tab asks for it.
-    void showCueOnStage();
+    static constexpr char kChangedOnDisk[] =
+        "The file changed on disk since it was opened. Overwrite it?";
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,14 +56,17 @@ private:
     void showMenu(const QPoint &pos);
     void chooseAndOpen();
     void save();
+    bool confirmOverwrite(const QString &path);
     void chooseAndSaveAs();
     void chooseAndImport();
     void report(const QString &text);
     void rememberFile(const QString &path);
 
-    ControlWindow *window;
+    QMainWindow *window;
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;
     QString error;
+    // What the show file held when it was opened or last saved here.
+    QByteArray fileDigest;
 };

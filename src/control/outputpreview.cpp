@@ -1,7 +1,7 @@
-// The control window's live preview of the output: its window, and the
-// pictures drawn from what the output painted since the last one.
+// The operator's live preview of the output: its window, and the pictures
+// drawn from what the output painted since the last one.
 
-#include "controlwindow.h"
+#include "outputpreview.h"
 
 #include "dialogwatcher.h"
 #include "outputplacement.h"
@@ -21,6 +21,9 @@
 #include <cmath>
 
 namespace {
+
+// Twice a second at least, for what the output changes without saying so.
+constexpr int kRefreshMs = 500;
 
 const char kNoticeStyle[] = "background-color:#111;color:#ffffff;font-size:40px;font-weight:bold;";
 
@@ -107,19 +110,44 @@ void setPixmapQuietly(QLabel *label, const QPixmap &pixmap)
 
 // The preview stays on top of other programs, never of the program's own
 // dialogs: it steps aside while one is open.
-void ControlWindow::setupPreviewAside()
+OutputPreview::OutputPreview(OutputWindow *output, QWidget *owner)
+    : QObject(owner)
+    , output(output)
+    , paints(new PaintTracker(output, this))
 {
-    auto *dialogs = new DialogWatcher(this);
+    refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("previewRefresh"));
+    connect(refreshTimer, &QTimer::timeout, this, &OutputPreview::refresh);
+    refreshTimer->start(kRefreshMs);
+    setupAside(owner);
+}
+
+OutputPreview::~OutputPreview() = default;
+
+void OutputPreview::restartRefresh()
+{
+    refreshTimer->start();
+}
+
+void OutputPreview::close()
+{
+    if (window)
+        window->close();
+}
+
+void OutputPreview::setupAside(QWidget *owner)
+{
+    auto *dialogs = new DialogWatcher(owner);
     connect(dialogs, &DialogWatcher::dialogsOpenChanged, this, [this](bool open) {
-        if (!outputPreviewWindow)
+        if (!window)
             return;
-        if (open && outputPreviewWindow->isVisible()) {
+        if (open && window->isVisible()) {
             previewAside = true;
-            outputPreviewWindow->hide();
+            window->hide();
         } else if (!open && previewAside) {
             previewAside = false;
-            outputPreviewWindow->show();
-            refreshOutputPreview();
+            window->show();
+            refresh();
         }
     });
     // Redrawn on the stage's own changes, so the two show the same blink
@@ -127,7 +155,7 @@ void ControlWindow::setupPreviewAside()
     previewSoon = new QTimer(this);
     previewSoon->setSingleShot(true);
     previewSoon->setInterval(0);
-    connect(previewSoon, &QTimer::timeout, this, &ControlWindow::refreshOutputPreview);
+    connect(previewSoon, &QTimer::timeout, this, &OutputPreview::refresh);
     connect(output, &OutputWindow::frameChanged, previewSoon, qOverload<>(&QTimer::start));
     connect(output, &OutputWindow::contentChanged, previewSoon, qOverload<>(&QTimer::start));
     auto *visibility = new VisibilityWatcher(output, this);
@@ -135,29 +163,29 @@ void ControlWindow::setupPreviewAside()
             qOverload<>(&QTimer::start));
 }
 
-void ControlWindow::toggleOutputPreview()
+void OutputPreview::toggle()
 {
     if (!output->isVisible())
         return;
-    if (!outputPreviewWindow) {
-        outputPreviewWindow =
-            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
-        outputPreviewWindow->setWindowTitle(QStringLiteral("Output Preview"));
-        outputPreviewWindow->resize(640, 360);
-        outputPreviewWindow->setStyleSheet(QStringLiteral("background-color:#111;"));
-        auto *layout = new QVBoxLayout(outputPreviewWindow.get());
+    if (!window) {
+        window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        window->setWindowTitle(QStringLiteral("Output Preview"));
+        window->resize(640, 360);
+        window->setStyleSheet(QStringLiteral("background-color:#111;"));
+        auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        outputPreviewLabel = new QLabel;
-        outputPreviewLabel->setAlignment(Qt::AlignCenter);
-        outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
-        layout->addWidget(outputPreviewLabel);
+        label = new QLabel;
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("background-color:#111;"));
+        layout->addWidget(label);
     }
-    outputPreviewWindow->setVisible(!outputPreviewWindow->isVisible());
+    window->setVisible(!window->isVisible());
 }
 
 // What the preview says instead of a picture when the stage shows none;
 // empty while it shows the stage.
-QString ControlWindow::previewNotice() const
+QString OutputPreview::notice() const
 {
     if (!output->isVisible() && !OutputPlacement::isPending(output))
         return QStringLiteral("Output hidden");
@@ -166,37 +194,37 @@ QString ControlWindow::previewNotice() const
     return QString();
 }
 
-void ControlWindow::refreshOutputPreview()
+void OutputPreview::refresh()
 {
-    if (!outputPreviewWindow || !outputPreviewWindow->isVisible())
+    if (!window || !window->isVisible())
         return;
-    const QString notice = previewNotice();
-    if (!notice.isEmpty()) {
-        if (outputPreviewLabel->text() != notice || !outputPreviewLabel->pixmap().isNull()) {
-            outputPreviewLabel->setPixmap(QPixmap());
-            outputPreviewLabel->setText(notice);
-            outputPreviewLabel->setStyleSheet(QLatin1String(kNoticeStyle));
+    const QString text = notice();
+    if (!text.isEmpty()) {
+        if (label->text() != text || !label->pixmap().isNull()) {
+            label->setPixmap(QPixmap());
+            label->setText(text);
+            label->setStyleSheet(QLatin1String(kNoticeStyle));
         }
         // The next picture is drawn whole.
         previewedChange = 0;
         return;
     }
-    if (!outputPreviewLabel->text().isEmpty()) {
-        outputPreviewLabel->clear();
-        outputPreviewLabel->setStyleSheet(QStringLiteral("background-color:#111;"));
+    if (!label->text().isEmpty()) {
+        label->clear();
+        label->setStyleSheet(QStringLiteral("background-color:#111;"));
     }
     // A repaint the output has pending goes first, so that the tracker
     // holds all that changed.
     QCoreApplication::sendPostedEvents(output, QEvent::UpdateRequest);
-    const QRegion painted = outputPaints->take();
+    const QRegion painted = paints->take();
 
-    const QSize size = output->size().scaled(outputPreviewLabel->size(), Qt::KeepAspectRatio);
+    const QSize size = output->size().scaled(label->size(), Qt::KeepAspectRatio);
     if (size.isEmpty() || output->size().isEmpty()) {
-        outputPreviewLabel->setPixmap(QPixmap());
+        label->setPixmap(QPixmap());
         return;
     }
     const qreal dpr = output->devicePixelRatioF();
-    QPixmap picture = outputPreviewLabel->pixmap();
+    QPixmap picture = label->pixmap();
     const bool sameFrame = !picture.isNull() && picture.size() == size * dpr &&
                            picture.devicePixelRatio() == dpr && output->size() == previewedSize &&
                            dpr == previewedRatio;
@@ -222,29 +250,29 @@ void ControlWindow::refreshOutputPreview()
                                : QRegion();
     // The label lets go of its picture first, so that drawing the next one
     // into the same memory does not copy it.
-    setPixmapQuietly(outputPreviewLabel, QPixmap());
+    setPixmapQuietly(label, QPixmap());
     // Drawn over when it has the size: a new picture of a whole megabyte
     // twice a second costs the system more than the drawing.
     if (!sameFrame) {
         picture = QPixmap(size * dpr);
         picture.setDevicePixelRatio(dpr);
     }
-    outputPaints->setRecording(false);
+    paints->setRecording(false);
     drawOutput(output, picture, scale, pixels);
-    outputPaints->setRecording(true);
-    const QRect shownAt = outputPreviewLabel->style()->itemPixmapRect(
-        outputPreviewLabel->contentsRect(), int(outputPreviewLabel->alignment()), picture);
+    paints->setRecording(true);
+    const QRect shownAt =
+        label->style()->itemPixmapRect(label->contentsRect(), int(label->alignment()), picture);
     // A picture that covers the whole label paints every pixel of it,
     // opaque: neither the window nor the label need fill their background
     // under it first.
-    const bool covers = shownAt.contains(outputPreviewLabel->rect());
-    if (outputPreviewLabel->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
-        outputPreviewLabel->setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    const bool covers = shownAt.contains(label->rect());
+    if (label->testAttribute(Qt::WA_OpaquePaintEvent) != covers)
+        label->setAttribute(Qt::WA_OpaquePaintEvent, covers);
     if (!partial) {
-        outputPreviewLabel->setPixmap(picture);
+        label->setPixmap(picture);
         return;
     }
-    setPixmapQuietly(outputPreviewLabel, picture);
-    outputPreviewLabel->update(scaledRegion(pixels, 1 / dpr, 1 / dpr, 0, QRect(QPoint(), size))
-                                   .translated(shownAt.topLeft()));
+    setPixmapQuietly(label, picture);
+    label->update(scaledRegion(pixels, 1 / dpr, 1 / dpr, 0, QRect(QPoint(), size))
+                      .translated(shownAt.topLeft()));
 }

@@ -1,5 +1,6 @@
 #include "cuetablemodel.h"
 
+#include "displaytext.h"
 #include "showcontroller.h"
 #include "showtime.h"
 
@@ -101,8 +102,9 @@ QVariant CueTableModel::data(const QModelIndex &index, int role) const
         font.setBold(true);
         return font;
     }
+    // Tool tips guess rich text; notes are plain text, line breaks and all.
     if (role == Qt::ToolTipRole && !cue.notes.isEmpty())
-        return cue.notes;
+        return DisplayText::asRichText(cue.notes);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     switch (index.column()) {

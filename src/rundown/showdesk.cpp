@@ -1,9 +1,8 @@
 #include "showdesk.h"
 
-#include "controlwindow.h"
 #include "csvimport.h"
 #include "cuestrip.h"
-#include "outputwindow.h"
+#include "liveshow.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showfile.h"
@@ -13,8 +12,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -31,28 +32,30 @@ QString showFilter()
     return QObject::tr("Tessarin shows (*.%1);;All files (*)").arg(ShowFile::kSuffix);
 }
 
-constexpr int kMaxListedRows = 15;
+// The rows an import left out, one line each, as many as it kept.
+QString badRowLines(const CsvImport::Result &result)
+{
+    QStringList lines;
+    for (const CsvImport::BadRow &row : result.badRows)
+        lines << QObject::tr("line %1: %2").arg(row.line).arg(row.reason);
+    if (result.badRowCount > result.badRows.size())
+        lines << QObject::tr("and %1 more").arg(result.badRowCount - result.badRows.size());
+    return lines.join(u'\n');
+}
 
 } // namespace
 
-ShowDesk::ShowDesk(ControlWindow *window)
+ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
     : QObject(window)
     , window(window)
-    , show(new ShowController(window->engine, this))
+    , show(live->rundown())
 {
-    // Going to a cue is the Set button with the cue's time.
-    show->setTimerSetter([window](int seconds) {
-        window->applyDuration(seconds);
-        window->showDurationInFields(std::max(0, seconds));
-    });
-    show->setMessagePusher([window](const QString &text) { window->output->setMessage(text); });
     connect(show, &ShowController::loadedChanged, this, &ShowDesk::onLoadedChanged);
-    connect(show, &ShowController::changed, this, &ShowDesk::showCueOnStage);
     connect(show, &ShowController::notice, this, [this](const QString &text) {
         if (cueStrip)
             cueStrip->showNotice(text);
     });
-    connect(window->engine, &TimerEngine::tick, this, &ShowDesk::onTick);
+    connect(live->engine(), &TimerEngine::tick, this, &ShowDesk::onTick);
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -95,12 +98,6 @@ void ShowDesk::askAndClose()
 ShowDesk::~ShowDesk()
 {
     delete orderView;
-}
-
-void ShowDesk::showCueOnStage()
-{
-    const Cue *cue = show->order().currentCue();
-    window->output->setCueTitle(window->stage.showCueTitle && cue ? cue->title : QString());
 }
 
 QString ShowDesk::lastFileKey()
@@ -204,6 +201,7 @@ bool ShowDesk::openFile(const QString &path)
     }
     error.clear();
     show->load(*result.order, path);
+    fileDigest = result.stamp.digest;
     rememberFile(path);
     return true;
 }
@@ -211,10 +209,12 @@ bool ShowDesk::openFile(const QString &path)
 bool ShowDesk::saveFile(const QString &path)
 {
     QString why;
-    if (!ShowFile::write(show->order(), path, &why)) {
+    ShowFile::Stamp written;
+    if (!ShowFile::write(show->order(), path, &why, &written)) {
         report(tr("The show could not be saved to %1.\n%2").arg(path, why));
         return false;
     }
+    fileDigest = written.digest;
     error.clear();
     show->setFilePath(path);
     show->setModified(false);
@@ -226,7 +226,11 @@ bool ShowDesk::importCsv(const QString &path)
 {
     const CsvImport::Result result = CsvImport::read(path);
     if (!result.ok) {
-        report(tr("%1 could not be imported.\n%2").arg(QFileInfo(path).fileName(), result.error));
+        QString text =
+            tr("%1 could not be imported.\n%2").arg(QFileInfo(path).fileName(), result.error);
+        if (result.badRowCount > 0)
+            text += u'\n' + badRowLines(result);
+        report(text);
         return false;
     }
     RunningOrder order;
@@ -235,16 +239,11 @@ bool ShowDesk::importCsv(const QString &path)
     show->load(order);
     show->setModified(true); // not in any show file yet
     error.clear();
-    if (!result.badRows.isEmpty()) {
-        QStringList lines;
-        for (const CsvImport::BadRow &row : result.badRows.mid(0, kMaxListedRows))
-            lines << tr("line %1: %2").arg(row.line).arg(row.reason);
-        if (result.badRows.size() > kMaxListedRows)
-            lines << tr("and %1 more").arg(result.badRows.size() - kMaxListedRows);
+    if (result.badRowCount > 0) {
         report(tr("%1 cues imported; %2 rows were left out:\n%3")
                    .arg(result.cues.size())
-                   .arg(result.badRows.size())
-                   .arg(lines.join(u'\n')));
+                   .arg(result.badRowCount)
+                   .arg(badRowLines(result)));
     }
     return true;
 }
@@ -252,6 +251,7 @@ bool ShowDesk::importCsv(const QString &path)
 void ShowDesk::closeShow()
 {
     show->unload();
+    fileDigest.clear();
     rememberFile(QString());
 }
 
@@ -263,7 +263,8 @@ void ShowDesk::openAtStart(const QStringList &arguments)
             return;
         }
     }
-    if (!StoreFile::isOpenable())
+    // A show taken up after an unexpected end has its running order already.
+    if (show->isLoaded() || !StoreFile::isOpenable())
         return;
     const QString last = store().value(lastFileKey()).toString();
     if (last.isEmpty())
@@ -285,10 +286,31 @@ void ShowDesk::chooseAndOpen()
 
 void ShowDesk::save()
 {
-    if (show->filePath().isEmpty())
+    const QString path = show->filePath();
+    if (path.isEmpty())
         chooseAndSaveAs();
-    else
-        saveFile(show->filePath());
+    else if (confirmOverwrite(path))
+        saveFile(path);
+}
+
+// Someone else's edit of the file is not lost without a word: a file that
+// changed since it was opened or saved here is overwritten only when asked.
+bool ShowDesk::confirmOverwrite(const QString &path)
+{
+    const ShowFile::Stamp now = ShowFile::stampOf(path);
+    if (!now.exists || now.digest == fileDigest)
+        return true;
+    QWidget *parent =
+        orderView && orderView->isVisible() ? static_cast<QWidget *>(orderView) : window;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tessarin"), tr(kChangedOnDisk),
+                    QMessageBox::Cancel, parent);
+    box.setObjectName(QStringLiteral("overwriteQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *overwrite = box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 void ShowDesk::chooseAndSaveAs()
