@@ -3,7 +3,8 @@
 # present. Uses sudo when not run as root.
 # Usage: deps.sh           what building and running the program needs
 #        deps.sh --tests   that and what the tests, benchmarks and the
-#                          package build use (X servers, a browser, OSC tools)
+#                          package build use (X servers, a browser, OSC tools,
+#                          Node.js and npm for the Companion module)
 set -euo pipefail
 
 packages=(
@@ -27,6 +28,11 @@ if [ "${1:-}" = "--tests" ]; then
         # tests/oscwindow.sh puts its OSC peers in network namespaces.
         iproute2
     )
+    # The Companion module's tests (tests/companionmodule.sh). A Node.js
+    # installed from elsewhere brings its own npm, which Debian's npm
+    # package conflicts with: each is added only when its command is missing.
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

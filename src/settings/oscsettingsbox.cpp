@@ -3,6 +3,7 @@
 #include "oscendpoint.h"
 #include "remotesettings.h"
 #include "settingsdialog.h"
+#include "settingsparts.h"
 #include "stepper.h"
 
 #include <QButtonGroup>

@@ -2,6 +2,7 @@
 
 #include "oscsettingsbox.h"
 #include "settingsdialog.h"
+#include "settingsparts.h"
 #include "stepper.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "remoteservice.h"
 #include "remotesettings.h"
 #include "remotesettingspage.h"
+#include "settingsparts.h"
 #include "stagesettingspage.h"
 #include "stepper.h"
 #include "updater.h"
@@ -84,22 +85,6 @@ QString imageName(const QString &path)
 }
 
 } // namespace
-
-QFrame *makeDivider()
-{
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#3a3a3a;"));
-    return line;
-}
-
-QLabel *makeSectionLabel(const QString &text)
-{
-    auto *label = new QLabel(text.toUpper());
-    label->setStyleSheet(
-        QStringLiteral("color:#888;font-size:10px;font-weight:bold;letter-spacing:1px;"));
-    return label;
-}
 
 SettingsDialog::SettingsDialog(AppSettings *settings, QWidget *parent,
                                const QList<ShowKeyRow> &extraKeys)

@@ -137,7 +137,3 @@ private:
     std::vector<QKeySequence> keySequences;
     int capturingRow = -1;
 };
-
-// Recurring pieces of the dialog's pages.
-QFrame *makeDivider();
-QLabel *makeSectionLabel(const QString &text);

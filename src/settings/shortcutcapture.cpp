@@ -5,6 +5,7 @@
 #include "settingsdialog.h"
 
 #include "appsettings.h"
+#include "settingsparts.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,7 @@
 #include "stagesettingspage.h"
 
 #include "settingsdialog.h"
+#include "settingsparts.h"
 #include "stagescreens.h"
 
 #include <QCheckBox>
