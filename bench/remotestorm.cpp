@@ -47,7 +47,7 @@ using namespace StormClients;
 
 namespace {
 
-constexpr int kRate = 400;
+constexpr int kDefaultRate = 400;
 constexpr int kTextLength = 480;
 constexpr int kSilent = 8;
 constexpr int kShowAsks = 1000;
@@ -192,21 +192,33 @@ struct Phase
     double p99Ms = 0;
     double grownMb = 0;
     double pushedPerS = 0;
+    double statesPerS = 0; // the state messages the pushing client received
 };
 
-// How far behind real time each new second arrived: second N of a
-// countdown started at `t0` from `from` is due at t0 + (from - N) s.
+// How far behind real time the client saw the countdown: second N of a
+// countdown started at `t0` from `from` is due at t0 + (from - N) s, and
+// is late by as much as it arrives after that. A second that has not
+// arrived by the phase's end (`until`) is late too: the client still shows
+// the one before.
 void lagOf(const std::vector<std::pair<qint64, int>> &seconds, qint64 t0, int from, qint64 since,
-           Phase &phase)
+           qint64 until, Phase &phase)
 {
+    auto dueAt = [t0, from](int value) { return double(t0) / 1e9 + (from - value); };
     phase.worstLagS = 0;
+    phase.lastLagS = 0;
+    int shown = from;
     for (const auto &[at, value] : seconds) {
+        if (at > until)
+            break;
+        shown = value;
         if (at < since)
             continue;
-        const double lag = double(at - t0) / 1e9 - (from - value);
-        phase.worstLagS = std::max(phase.worstLagS, lag);
-        phase.lastLagS = lag;
+        phase.lastLagS = double(at) / 1e9 - dueAt(value);
+        phase.worstLagS = std::max(phase.worstLagS, phase.lastLagS);
     }
+    const double stale = double(until) / 1e9 - dueAt(shown - 1);
+    phase.lastLagS = std::max(phase.lastLagS, stale);
+    phase.worstLagS = std::max(phase.worstLagS, stale);
 }
 
 struct StormRound
@@ -215,7 +227,7 @@ struct StormRound
     Phase storm;
 };
 
-bool stormRound(int seconds, StormRound &round)
+bool stormRound(int seconds, int rate, StormRound &round)
 {
     Program program;
     if (!program.start(QString()))
@@ -247,9 +259,10 @@ bool stormRound(int seconds, StormRound &round)
     prober.start();
     wait(1000);
 
-    auto measure = [&](Phase &phase, int rate) {
-        QMetaObject::invokeMethod(pusher, [pusher, rate] { pusher->setRate(rate); });
+    auto measure = [&](Phase &phase, int perSecond) {
+        QMetaObject::invokeMethod(pusher, [pusher, perSecond] { pusher->setRate(perSecond); });
         const long pushedBefore = pusher->pushed;
+        const long receivedBefore = pusher->received;
         const qint64 since = nowNs();
         prober.take();
         const double before = program.rss();
@@ -257,11 +270,12 @@ bool stormRound(int seconds, StormRound &round)
         phase.grownMb = program.rss() - before;
         phase.p99Ms = percentile(prober.take(), 0.99);
         phase.pushedPerS = double(pusher->pushed - pushedBefore) / seconds;
+        phase.statesPerS = double(pusher->received - receivedBefore) / seconds;
         QMutexLocker lock(&pusher->mutex);
-        lagOf(pusher->seconds, t0, from, since, phase);
+        lagOf(pusher->seconds, t0, from, since, nowNs(), phase);
     };
     measure(round.quiet, 0);
-    measure(round.storm, kRate);
+    measure(round.storm, rate);
     QMetaObject::invokeMethod(
         pusher, [pusher] { pusher->end(); }, Qt::BlockingQueuedConnection);
     prober.stop();
@@ -369,14 +383,18 @@ int main(int argc, char **argv)
                       QStringLiteral("5")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Seconds of storm per round."),
                       QStringLiteral("S"), QStringLiteral("30")});
+    parser.addOption({QStringLiteral("rate"), QStringLiteral("Messages a second in the storm."),
+                      QStringLiteral("N"), QString::number(kDefaultRate)});
     parser.process(app);
+    const int rate = std::max(1, parser.value(QStringLiteral("rate")).toInt());
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
     const int seconds = std::max(1, parser.value(QStringLiteral("seconds")).toInt());
 
-    QList<double> worst, last, p99, grown, rate, worstFloor, lastFloor, p99Floor, grownFloor;
+    QList<double> worst, last, p99, grown, pushed, states, worstFloor, lastFloor, p99Floor,
+        grownFloor;
     for (int r = 0; r < rounds; ++r) {
         StormRound round;
-        if (!stormRound(seconds, round)) {
+        if (!stormRound(seconds, rate, round)) {
             printLine(QStringLiteral("the program did not start or take the clients"));
             return 1;
         }
@@ -384,7 +402,8 @@ int main(int argc, char **argv)
         last.append(round.storm.lastLagS);
         p99.append(round.storm.p99Ms);
         grown.append(round.storm.grownMb);
-        rate.append(round.storm.pushedPerS);
+        pushed.append(round.storm.pushedPerS);
+        states.append(round.storm.statesPerS);
         worstFloor.append(round.quiet.worstLagS);
         lastFloor.append(round.quiet.lastLagS);
         p99Floor.append(round.quiet.p99Ms);
@@ -394,7 +413,7 @@ int main(int argc, char **argv)
                               "characters, %5 clients that never read")
                    .arg(rounds)
                    .arg(seconds)
-                   .arg(kRate)
+                   .arg(rate)
                    .arg(kTextLength)
                    .arg(kSilent));
     Table storm({QStringLiteral("figure"), QStringLiteral("goal"), QStringLiteral("median"),
@@ -409,8 +428,13 @@ int main(int argc, char **argv)
     addRow(storm, QStringLiteral("resident memory grown (MB)"), QStringLiteral("< 20"), grown,
            grownFloor, stats(grown).max < 20, 1);
     storm.print();
-    printLine(
-        QStringLiteral("messages pushed a second: median %1").arg(stats(rate).median, 0, 'f', 0));
+    printLine(QStringLiteral("messages pushed a second: median %1; state messages back to the "
+                             "pushing client a second: median %2, from %3 to %4 (a p99 of 5000 "
+                             "ms: no answer within 5 s)")
+                  .arg(stats(pushed).median, 0, 'f', 0)
+                  .arg(stats(states).median, 0, 'f', 0)
+                  .arg(stats(states).min, 0, 'f', 0)
+                  .arg(stats(states).max, 0, 'f', 0));
 
     const QString showFile = dir.filePath(QStringLiteral("largest.tessarin-show"));
     if (!writeLargestShow(showFile)) {
