@@ -5,7 +5,7 @@
 #            offscreen and in an Xvfb, P3-P5 (about 45 minutes)
 #   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 8 s offscreen,
 #            fewer repeats, one round of the remote and OSC benchmarks, two
-#            short rounds of the remote storm (under 7 minutes once built,
+#            short rounds of the remote storm (under 6 minutes once built,
 #            on two cores too)
 # Every benchmark uses an empty settings store of its own and the offscreen
 # platform (P2 also an X server of its own); none reaches the network. Where
@@ -24,7 +24,7 @@ quick=false
 if [ "${1:-}" = "--quick" ]; then
     quick=true minutes=1 seconds=8 rounds=3 refreshes=50 runs=5 repeats=5
     remote=(--rounds 1 --seconds 3) osc=(--commands 300 --seconds 5 --rounds 1)
-    storm=(--rounds 2 --seconds 5)
+    storm=(--rounds 2 --seconds 3)
 else
     minutes=10 seconds=30 rounds=5 refreshes=200 runs=15 repeats=10
     remote=(--rounds 15) osc=(--seconds 30) storm=(--rounds 5 --seconds 30)
