@@ -61,6 +61,7 @@ fi
 run "$bin/tessarin-bench-preview" --refreshes "$refreshes"
 run "$bin/tessarin-bench-startup" --runs "$runs"
 run "$bin/tessarin-bench-image" --repeats "$repeats"
+run "$bin/tessarin-bench-message"
 # The remote benchmarks talk to themselves over loopback, which a new
 # namespace has switched off until it is brought up.
 run_loopback() {

@@ -55,3 +55,19 @@ inline bool isMapped(const char *name)
         TestObject tc;                                                                             \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// The same for widget-free code that measures text, which needs a
+// QGuiApplication: on the offscreen platform unless one was chosen. The
+// test includes <QGuiApplication>.
+#define TESSARIN_GUI_CORE_TEST_MAIN(TestObject)                                                    \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        QTemporaryDir settingsDir;                                                                 \
+        TestSupport::isolateSettings(settingsDir);                                                 \
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                         \
+            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));                            \
+        QGuiApplication app(argc, argv);                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        TestObject tc;                                                                             \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

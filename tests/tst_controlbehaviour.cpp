@@ -72,6 +72,7 @@ private slots:
     void previewMirrorsOutput();
     void previewShowsCurrentOutput_data();
     void previewShowsCurrentOutput();
+    void previewShowsTheLastOfABurst();
     void previewSaysOutputHidden();
     void previewDrawsOnlyWhatIsNew();
     void previewRedrawsOnlyWhatChanged_data();
@@ -979,18 +980,23 @@ void TestControlBehaviour::messages()
     auto *edit = f.control->findChild<QLineEdit *>();
     edit->setText(QStringLiteral("  Hello  "));
     QTest::mouseClick(f.button(QStringLiteral("Push")), Qt::LeftButton);
+    // The stage lays its message out when the event loop turns.
+    QCoreApplication::processEvents();
     QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Hello")));
     QCOMPARE(edit->text(), QStringLiteral("  Hello  "));
 
     // Blanks are not sent; Return pushes like the button.
     edit->setText(QStringLiteral("   "));
     QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
     QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Hello")));
     edit->setText(QStringLiteral("Wrap up"));
     QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
     QVERIFY(outputLabelWithText(*f.output, QStringLiteral("Wrap up")));
 
     QTest::mouseClick(f.button(QStringLiteral("Clear")), Qt::LeftButton);
+    QCoreApplication::processEvents();
     QVERIFY(!outputLabelWithText(*f.output, QStringLiteral("Wrap up")));
     QVERIFY(edit->text().isEmpty());
 }
@@ -1096,6 +1102,39 @@ void TestControlBehaviour::previewShowsCurrentOutput()
             QVERIFY(meanDifference(shown, before) > 0.1);
         before = shown;
     }
+}
+
+// Messages pushed faster than the stage draws: a preview drawn in the same
+// turn of the event loop shows the last of them, as the stage does, laid
+// out once.
+void TestControlBehaviour::previewShowsTheLastOfABurst()
+{
+    ControlFixture f([](AppSettings &s) { s.messageFontSize = 150; });
+    QWidget *window = openPreview(f, QSize(1280, 720));
+    QVERIFY(window);
+    auto *label = window->findChild<QLabel *>();
+    QTimer *refresh = previewRefresh(f);
+    fire(refresh);
+    const QImage empty = previewImage(window);
+    const int layouts = f.output->messageLayouts();
+    for (int i = 0; i < 99; ++i)
+        f.output->setMessage(QStringLiteral("Push %1").arg(i));
+    const QString last = QStringLiteral("Wrap up now please, the next speaker is waiting");
+    f.output->setMessage(last);
+    fire(refresh);
+    QCOMPARE(f.output->messageLayouts(), layouts + 1);
+    const auto *message = f.output->findChild<QLabel *>(QStringLiteral("outputMessageLabel"));
+    QCOMPARE(message->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), last);
+    const QImage shown = previewImage(window);
+    const QImage expected =
+        f.output->grab()
+            .scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .toImage();
+    QVERIFY2(meanDifference(shown, expected) < 1.5,
+             qPrintable(QString::number(meanDifference(shown, expected))));
+    // The comparison can tell: the message is a good part of the picture.
+    QVERIFY2(meanDifference(empty, expected) > 3,
+             qPrintable(QString::number(meanDifference(empty, expected))));
 }
 
 // A refresh with nothing new on the output keeps its picture; any change

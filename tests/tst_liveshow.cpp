@@ -1,6 +1,7 @@
 #include "liveshow.h"
 #include "runningorder.h"
 #include "showcontroller.h"
+#include "showstate.h"
 #include "testsupportcore.h"
 #include "timerengine.h"
 
@@ -16,6 +17,8 @@ private slots:
     void operations();
     void flashNeedsAMessage();
     void cueMessageHasItsOrigin();
+    void resumeTakesUpTheSnapshot_data();
+    void resumeTakesUpTheSnapshot();
 };
 
 namespace {
@@ -240,6 +243,65 @@ void TestLiveShow::cueMessageHasItsOrigin()
     QCOMPARE(show.messageOrigin(), LiveShow::Origin::Cue);
     show.pushMessage(QStringLiteral("Mind the cables"));
     QCOMPARE(show.messageOrigin(), LiveShow::Origin::Operator);
+}
+
+void TestLiveShow::resumeTakesUpTheSnapshot_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // Seconds between the snapshot and the start after the crash.
+    QTest::addColumn<int>("gone");
+    QTest::addColumn<bool>("sameFile");
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("standing") << QStringList{"set 90", "push Doors", "view 1", "blackout 1"} << 30
+                              << true << "90/90, stopped, \"Doors\", blackout, view 1";
+    QTest::newRow("running, 20 s later")
+        << QStringList{"set 90", "start", "tick"} << 20 << true << "69/90, running";
+    QTest::newRow("output hidden")
+        << QStringList{"output 0"} << 5 << true << "300/300, stopped, output hidden";
+    QTest::newRow("cue 3, running")
+        << QStringList{"load", "go 2", "start", "tick"} << 10 << true << "19/30, running, cue 2";
+    QTest::newRow("cue 2 with its message") << QStringList{"load", "start", "next", "push Wrap up"}
+                                            << 0 << true << "120/120, running, \"Wrap up\", cue 1";
+    // A file changed since: its cue 3 is not the one that ran. The count
+    // goes on from the first cue.
+    QTest::newRow("another show in the file") << QStringList{"load", "go 2", "start"} << 0 << false
+                                              << "30/30, running, \"Welcome to day 1\", cue 0";
+}
+
+// What the state file holds, taken up by a new live show as a start after
+// an unexpected end does: the count where real time puts it, the stage, the
+// running order's cue and each cue's run.
+void TestLiveShow::resumeTakesUpTheSnapshot()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, gone);
+    QFETCH(bool, sameFile);
+    QFETCH(QString, state);
+
+    ShowState saved;
+    {
+        LiveShow before;
+        for (const QString &step : steps)
+            run(before, step);
+        saved = before.snapshot();
+    }
+    saved.at = saved.running ? QDateTime::currentMSecsSinceEpoch() - 1000 * qint64(gone) : 0;
+
+    LiveShow after;
+    if (!saved.showFile.isEmpty() || saved.cue >= 0) {
+        RunningOrder order = threeCues();
+        if (!sameFile)
+            order.cues[2].title = QStringLiteral("Closing");
+        after.rundown()->load(order);
+    }
+    after.resume(saved, QDateTime::currentMSecsSinceEpoch());
+    QCOMPARE(describe(after), state);
+    if (sameFile && saved.cue >= 0) {
+        const RunningOrder &order = after.rundown()->order();
+        for (int i = 0; i < order.count(); ++i)
+            QCOMPARE(order.cues.at(i).actualStart.value_or(-1), saved.cueRuns.at(i).start);
+    }
 }
 
 TESSARIN_CORE_TEST_MAIN(TestLiveShow)

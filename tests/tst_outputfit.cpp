@@ -107,6 +107,9 @@ void TestOutputFit::textFitsWindow()
     out.show(window.width(), window.height());
     out->setMessage(message);
     out->onTimerTick(seconds);
+    // The message's lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
+
     QVERIFY(QMetaObject::invokeMethod(&*out, "tickClock"));
     for (QLabel *label : {out.timer(), out.clock(), out.message()})
         verifyFits(label, *out);
@@ -157,6 +160,8 @@ void TestOutputFit::messageRefitsOnResize()
     out->resize(3840, 1080);
     QCOMPARE(out.message()->text().remove(QLatin1Char('\n')), text);
     out->clearMessage();
+    // The cleared message is laid out when the event loop turns.
+    QCoreApplication::processEvents();
     QVERIFY(out.message()->text().isEmpty());
 }
 
@@ -223,6 +228,8 @@ void showSome(OutputWindow &window)
     window.setMessage(QStringLiteral("Doors close in five minutes"));
     window.setCueTitle(QStringLiteral("Keynote"));
     window.onTimerTick(290);
+    // The message's lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -110,6 +110,8 @@ private slots:
     void wrapsThenShrinksThenElides_data();
     void wrapsThenShrinksThenElides();
     void sizeHoldsAcrossTicks();
+    void pushesInOneTurnLayOutTheLast_data();
+    void pushesInOneTurnLayOutTheLast();
     void flashInvertsThreeTimesThenStays();
     void flashNeedsAMessage();
     void newMessageEndsFlash();
@@ -161,6 +163,8 @@ void TestOutputMessage::wrapsThenShrinksThenElides()
     out.settings.messageFontSize = messageSize;
     out.show(window.width(), window.height());
     out->setMessage(text);
+    // Its lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
     out->layout()->activate();
 
     const int full = std::max(8, int(std::lround(messageSize * window.height() / 1080.0)));
@@ -199,6 +203,8 @@ void TestOutputMessage::sizeHoldsAcrossTicks()
     out.settings.messageFontSize = 72;
     out.show(1920, 1080);
     out->setMessage(words(40));
+    // Its lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
     const QString sheet = out.message()->styleSheet();
     const QString text = out.message()->text();
     for (const int s : {299, 61, 9, 0, -1, -600}) {
@@ -206,6 +212,58 @@ void TestOutputMessage::sizeHoldsAcrossTicks()
         QCOMPARE(out.message()->styleSheet(), sheet);
         QCOMPARE(out.message()->text(), text);
     }
+}
+
+void TestOutputMessage::pushesInOneTurnLayOutTheLast_data()
+{
+    QTest::addColumn<QStringList>("pushes"); // an empty one clears
+    QTest::addColumn<QString>("shown");
+
+    QStringList hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred.append(words(10 + i % 40) + QStringLiteral(" push%1").arg(i));
+    QTest::newRow("100 messages") << hundred << hundred.last();
+    QTest::newRow("100 messages, then cleared") << (hundred + QStringList{QString()}) << QString();
+    QTest::newRow("cleared, then a message")
+        << QStringList{QString(), QStringLiteral("Wrap up")} << QStringLiteral("Wrap up");
+}
+
+// Pushed faster than the stage draws, in one turn of the event loop: the
+// window's message is the newest at once, and when the loop turns the last
+// one is laid out, once, and is what the stage shows.
+void TestOutputMessage::pushesInOneTurnLayOutTheLast()
+{
+    QFETCH(QStringList, pushes);
+    QFETCH(QString, shown);
+
+    Output out;
+    out.settings.messageFontSize = 72;
+    out.show(1920, 1080);
+    out->setMessage(QStringLiteral("Doors close in five minutes"));
+    QCoreApplication::processEvents();
+    const QString before = out.message()->text();
+    const int layouts = out->messageLayouts();
+    for (const QString &text : std::as_const(pushes)) {
+        if (text.isEmpty())
+            out->clearMessage();
+        else
+            out->setMessage(text);
+        QCOMPARE(out->message(), text);
+    }
+    QCOMPARE(out->messageLayouts(), layouts);
+    QCOMPARE(out.message()->text(), before);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(out->messageLayouts(), layouts + 1);
+    QCOMPARE(lines(out.message()).join(QLatin1Char(' ')), shown);
+    // Laid out for that text: what a window given only it shows.
+    Output alone;
+    alone.settings.messageFontSize = 72;
+    alone.show(1920, 1080);
+    alone->setMessage(shown);
+    QCoreApplication::processEvents();
+    QCOMPARE(out.message()->text(), alone.message()->text());
+    QCOMPARE(out.message()->styleSheet(), alone.message()->styleSheet());
 }
 
 // Inverted at steps 1, 3 and 5 of six, plain from the sixth on.
@@ -254,6 +312,8 @@ void TestOutputMessage::newMessageEndsFlash()
     out->setMessage(QStringLiteral("One"));
     out->flashMessage();
     out->setMessage(QStringLiteral("Two"));
+    // Its lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
     QCOMPARE(out->messageFlash(), 0);
     QCOMPARE(out.message()->styleSheet(),
              messageStyle.arg(out.settings.messageColor.name()).arg(pixelSize(out.message())));
@@ -278,6 +338,8 @@ void TestOutputMessage::mixedDirectionReadsAsInField()
     out.settings.messageFontSize = 72; // 36 px at 540
     out.show(960, 540);
     out->setMessage(text);
+    // Its lines are laid out when the event loop turns.
+    QCoreApplication::processEvents();
     QCOMPARE(lines(out.message()).size(), 1);
 
     QLineEdit field;

@@ -384,6 +384,9 @@ void TestOutputWindow::screenMatchesFullPaint()
             out->setMessage(QStringLiteral("Two minutes, please"));
         else if (words[0] == QLatin1String("clear"))
             out->clearMessage();
+        // A message's lines are laid out when the event loop turns.
+        if (words[0] == QLatin1String("message") || words[0] == QLatin1String("clear"))
+            QCoreApplication::processEvents();
         // The window's pending repaint, as the event loop would run it.
         QCoreApplication::sendPostedEvents(&out.window, QEvent::UpdateRequest);
         const QImage screen =

@@ -254,7 +254,8 @@ void TestPlainText::stageMessageIsPlainText()
     QCOMPARE(f.output->message(), shown);
     auto *label = f.output->findChild<QLabel *>(QStringLiteral("outputMessageLabel"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->text(), shown);
+    // The stage lays a new message out when the event loop turns.
+    QTRY_COMPARE(label->text(), shown);
     // Laid out and drawn, as the stage and the preview draw it.
     const QImage picture = f.output->grab().toImage();
     QVERIFY(!picture.isNull());

@@ -15,7 +15,6 @@ class CountReadout;
 class MessageField;
 class OutputPreview;
 class OutputWindow;
-class QLabel;
 class QShortcut;
 class RemoteService;
 class SaveReporter;
@@ -27,13 +26,6 @@ class SoundCue;
 class StageFeed;
 class StageControls;
 class StageFollower;
-
-// A label for a section of the control panel, shown in upper case; styled
-// through its object name "sectionHeader".
-QLabel *makeSectionHeader(const QString &title);
-
-// A preset's text in the strip: "1:30" with seconds, "5 min" without.
-QString presetItemText(int seconds);
 
 // The operator's window: its buttons, fields and keys drive the live show,
 // and its readouts follow it. Widget building lives in controlwindowui.cpp,

@@ -140,8 +140,8 @@ QString soundFileName(const QString &path)
     return path.isEmpty() ? QStringLiteral("No file selected") : QFileInfo(path).fileName();
 }
 
-} // namespace
-
+// A label for a section of the control panel, shown in upper case; styled
+// through its object name "sectionHeader".
 QLabel *makeSectionHeader(const QString &title)
 {
     auto *label = new QLabel(title.toUpper());
@@ -149,6 +149,7 @@ QLabel *makeSectionHeader(const QString &title)
     return label;
 }
 
+// A preset's text in the strip: "1:30" with seconds, "5 min" without.
 QString presetItemText(int seconds)
 {
     const int m = seconds / 60;
@@ -157,6 +158,8 @@ QString presetItemText(int seconds)
         return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1 min").arg(m);
 }
+
+} // namespace
 
 // Each widget is made in its final place: a styled tree moved under a new
 // parent is styled again, widget by widget, under the application sheet.

@@ -213,8 +213,10 @@ void OutputPreview::refresh()
         label->clear();
         label->setStyleSheet(QStringLiteral("background-color:#111;"));
     }
-    // A repaint the output has pending goes first, so that the tracker
-    // holds all that changed.
+    // A message pushed in this turn of the event loop is laid out first,
+    // and a repaint the output has pending goes first, so that the picture
+    // shows the newest lines and the tracker holds all that changed.
+    output->settleMessage();
     QCoreApplication::sendPostedEvents(output, QEvent::UpdateRequest);
     const QRegion painted = paints->take();
 

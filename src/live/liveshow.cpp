@@ -160,6 +160,7 @@ void LiveShow::resume(const ShowState &state, qint64 now)
     if (!state.message.isEmpty())
         setMessage(state.message, state.messageFromCue ? Origin::Cue : Origin::Operator);
     setBlackout(state.blackout);
+    setOutputShown(state.outputVisible);
     if (state.runningAt(now))
         timer->start();
 }

@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,37 +22,10 @@
 
 namespace {
 
-const QString progressStyle =
-    QStringLiteral("QProgressBar { background-color:#1a1a1a; border:none; border-radius:4px; }"
-                   "QProgressBar::chunk { background-color:%1; border-radius:4px; }");
-
 constexpr int clockIntervalMs = 500;
 constexpr int blinkIntervalMs = 500;
-constexpr int progressMax = 1000;
-
-// A label for the big readouts. The style sheets ask for the generic
-// monospace family; the hint keeps the digits fixed-width where that name
-// is not an alias of a fixed-pitch face.
-ReadoutLabel *makeReadout(const QString &text)
-{
-    auto *label = new ReadoutLabel(text);
-    QFont font = label->font();
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 } // namespace
-
-// Re-polishing a widget is not free and ticks arrive twice a second; an
-// unchanged sheet is left alone.
-void OutputWindow::applyStyle(QWidget *widget, const QString &sheet)
-{
-    if (widget->styleSheet() != sheet)
-        widget->setStyleSheet(sheet);
-}
 
 OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     : QWidget(parent)
@@ -72,68 +44,6 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     setViewMode(viewMode);
     if (viewMode != Timer)
         renderClock();
-}
-
-void OutputWindow::buildUi()
-{
-    timerLabel = makeReadout(QStringLiteral("00:00"));
-    timerLabel->setObjectName(QStringLiteral("outputTimerLabel"));
-    clockLabel = makeReadout(QStringLiteral("00:00:00"));
-    clockLabel->setObjectName(QStringLiteral("outputClockLabel"));
-    messageLabel = new QLabel;
-    messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
-    messageLabel->setWordWrap(false);
-    messageLabel->setAlignment(Qt::AlignCenter);
-    // Messages come from senders and files: shown as written, never as
-    // markup (an image tag would have the label read the file it names).
-    messageLabel->setTextFormat(Qt::PlainText);
-    // Its lines are never squeezed: the fit has made room for them.
-    messageLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
-    progressBar = new QProgressBar;
-    progressBar->setObjectName(QStringLiteral("outputProgressBar"));
-    progressBar->setRange(0, progressMax);
-    progressBar->setValue(progressMax);
-    progressBar->setTextVisible(false);
-    progressBar->setFixedHeight(20);
-
-    auto *container = new QWidget;
-    container->setStyleSheet(QStringLiteral("background-color: transparent;"));
-    // In a window too short for all, the readouts give way: the message's
-    // lines were fitted to the window's height.
-    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    auto *readouts = new QVBoxLayout(container);
-    readouts->setContentsMargins(0, 0, 0, 0);
-    readouts->setSpacing(0);
-    readouts->addStretch(1);
-    // Hidden, it takes no room: without a cue title the readouts sit as ever.
-    cueTitleLabel = new QLabel;
-    cueTitleLabel->setObjectName(QStringLiteral("outputCueTitleLabel"));
-    cueTitleLabel->setAlignment(Qt::AlignCenter);
-    cueTitleLabel->setTextFormat(Qt::PlainText); // titles come from show files
-    cueTitleLabel->hide();
-    readouts->addWidget(cueTitleLabel);
-    readouts->addWidget(timerLabel);
-    readouts->addWidget(clockLabel);
-    readouts->addStretch(1);
-
-    auto *column = new QVBoxLayout(this);
-    // The screen decides the window's size, never the text: the fonts grow
-    // with the height, so a minimum size taken from the labels would push a
-    // large-type window taller and taller without end.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    column->setContentsMargins(30, 20, 30, 14);
-    column->setSpacing(0);
-    column->addWidget(container, 1);
-    column->addWidget(messageLabel, 0);
-    column->addSpacing(8);
-    column->addWidget(progressBar, 0);
-
-    // Outside the layout, over everything, the whole window.
-    blackoutCover = new QLabel(this);
-    blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
-    blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
-    blackoutCover->hide();
 }
 
 void OutputWindow::setCueTitle(const QString &title)
@@ -192,7 +102,7 @@ void OutputWindow::setMessage(const QString &text)
     // A new message starts plain; a flash is asked for on its own.
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 
@@ -202,7 +112,7 @@ void OutputWindow::clearMessage()
     messageText.clear();
     flashTimer.stop();
     flashPhase = 0;
-    renderMessage();
+    scheduleMessage();
     emit contentChanged();
 }
 
@@ -302,14 +212,10 @@ void OutputWindow::tickBlink()
 
 void OutputWindow::updateBackground()
 {
-    if (settings->bgImageEnabled && !settings->bgImagePath.isEmpty()) {
-        background = loadBackground(settings->bgImagePath);
-    } else {
-        background = QPixmap();
-        imagePath.clear();
-    }
-    if (background.isNull())
-        dropStretchedBackgrounds();
+    if (settings->bgImageEnabled && !settings->bgImagePath.isEmpty())
+        background.load(settings->bgImagePath, backgroundTarget());
+    else
+        background.clear();
 
     if (!background.isNull()) {
         setAutoFillBackground(false);
@@ -335,34 +241,6 @@ void OutputWindow::updateReadoutBackdrop()
     clockLabel->setBackdrop(backdrop);
 }
 
-// The decoded image of `path`. The file is decoded again only when it is new
-// or has changed since the last read, or when the window has grown past a
-// decode made at reduced size; that read's result, a null pixmap for a file
-// that cannot be decoded, stands until then. A missing file gives a null
-// pixmap.
-QPixmap OutputWindow::loadBackground(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        imagePath.clear();
-        return QPixmap();
-    }
-    const qint64 size = info.size();
-    const QDateTime modified = info.lastModified();
-    const QSize target = backgroundTarget();
-    const bool sameFile = path == imagePath && size == imageSize && modified == imageModified;
-    const bool bigEnough = !imageReduced || (background.width() >= target.width() &&
-                                             background.height() >= target.height());
-    if (sameFile && bigEnough)
-        return background;
-
-    imagePath = path;
-    imageSize = size;
-    imageModified = modified;
-    dropStretchedBackgrounds();
-    return decodeBackground(path, target);
-}
-
 // The most device pixels the picture may have to fill: the window's own, or
 // a whole screen's, so that putting the window full screen on the stage
 // screen does not decode the picture a second time.
@@ -375,83 +253,9 @@ QSize OutputWindow::backgroundTarget() const
     return target;
 }
 
-// A JPEG larger than the window is decoded straight at a fraction of its size:
-// libjpeg scales by eighths while it decodes, several times faster than a full
-// decode followed by a scale. The fraction is the smallest that still covers
-// `target`, so the stretched picture looks the same as one made from the
-// full image.
-QPixmap OutputWindow::decodeBackground(const QString &path, const QSize &target)
-{
-    QImageReader reader(path);
-    imageReduced = false;
-    // The size as stored; a photo turned by its orientation tag is turned
-    // after decoding.
-    const QSize full = reader.size();
-    QSize cover = target;
-    if (reader.autoTransform() &&
-        (reader.transformation() & QImageIOHandler::TransformationRotate90))
-        cover.transpose();
-    if (reader.format() == "jpeg" && !full.isEmpty() && !cover.isEmpty()) {
-        const double share =
-            std::max(double(cover.width()) / full.width(), double(cover.height()) / full.height());
-        const int eighths = std::clamp(int(std::ceil(share * 8)), 1, 8);
-        if (eighths < 8) {
-            reader.setScaledSize(QSize(full.width() * eighths / 8, full.height() * eighths / 8));
-            imageReduced = true;
-        }
-    }
-    return QPixmap::fromImage(reader.read());
-}
-
-const QPixmap &OutputWindow::stretchedBackground(const QSize &target)
-{
-    for (const QPixmap &copy : stretched) {
-        if (!copy.isNull() && copy.size() == target)
-            return copy;
-    }
-    QPixmap &slot = stretched[nextStretched];
-    nextStretched = (nextStretched + 1) % stretched.size();
-    slot = background.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return slot;
-}
-
-void OutputWindow::dropStretchedBackgrounds()
-{
-    stretched.fill(QPixmap());
-}
-
-QColor OutputWindow::thresholdColor(int s) const
-{
-    if (s > settings->warningThreshold)
-        return settings->colorOrDefault(&AppSettings::timerColorNormal);
-    if (s < 1)
-        return settings->colorOrDefault(&AppSettings::timerColorCritical);
-    return settings->colorOrDefault(&AppSettings::timerColorWarning);
-}
-
-void OutputWindow::updateProgress()
-{
-    int value = 0;
-    if (totalSeconds > 0) {
-        const double ratio = std::max(0, seconds) * double(progressMax) / totalSeconds;
-        value = int(std::clamp<double>(std::round(ratio), 0, progressMax));
-    }
-    // QProgressBar repaints at once on a new value, a paint and a flush of
-    // their own each second; held back, the bar is drawn with the labels'
-    // change of the same tick.
-    if (value != progressBar->value()) {
-        {
-            const RepaintGuard held(progressBar);
-            progressBar->setValue(value);
-        }
-        progressBar->update();
-    }
-    applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
-}
-
 double OutputWindow::progress() const
 {
-    return double(progressBar->value()) / progressMax;
+    return double(progressBar->value()) / kProgressMax;
 }
 
 QString OutputWindow::clockText() const
@@ -483,7 +287,7 @@ void OutputWindow::paintEvent(QPaintEvent *event)
     if (target.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(window, stretchedBackground(target), QRectF(QPointF(), QSizeF(target)));
+    painter.drawPixmap(window, background.stretched(target), QRectF(QPointF(), QSizeF(target)));
 }
 
 void OutputWindow::resizeEvent(QResizeEvent *event)

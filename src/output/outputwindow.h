@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "messagelayout.h"
+#include "stagepicture.h"
 
 #include <array>
 
@@ -29,6 +30,8 @@ public:
     explicit OutputWindow(AppSettings *settings, QWidget *parent = nullptr);
 
     void setViewMode(int mode);
+    // The text is the window's message at once (message() says so); its
+    // lines are laid out when the event loop next turns.
     void setMessage(const QString &text);
     void clearMessage();
     void setTotalSeconds(int secs);
@@ -55,10 +58,19 @@ public:
     bool isBlinkLit() const { return blinkOn; }
     // The decoded picture the window draws, null when it shows a colour; its
     // key changes whenever the picture does (0 for none).
-    const QPixmap &shownBackground() const { return background; }
-    qint64 backgroundKey() const { return background.isNull() ? 0 : background.cacheKey(); }
+    const QPixmap &shownBackground() const { return background.picture(); }
+    qint64 backgroundKey() const
+    {
+        return background.isNull() ? 0 : background.picture().cacheKey();
+    }
     double progress() const;
     QString clockText() const;
+    // How many times the message was laid out anew (not for the same text
+    // and room again).
+    int messageLayouts() const { return messageLayout.layouts(); }
+    // Lays out now a message that was set since the event loop last turned,
+    // for a copy of the stage drawn before the loop gets to it.
+    void settleMessage();
     // Grows with every call that may change what the window shows, so that
     // a copy of it (the operator's preview) can tell when it is out of date.
     quint64 changeCount() const { return changes; }
@@ -98,22 +110,21 @@ private slots:
     void tickFlash();
 
 private:
+    static constexpr int kProgressMax = 1000;
+
     void buildUi();
     void refreshLook();
     bool typeWaits() const;
     void updateFontScale();
     void updateBackground();
-    QPixmap loadBackground(const QString &path);
     QSize backgroundTarget() const;
-    QPixmap decodeBackground(const QString &path, const QSize &target);
-    const QPixmap &stretchedBackground(const QSize &target);
-    void dropStretchedBackgrounds();
     void updateReadoutBackdrop();
     void renderTimer();
     void renderTimerDark();
     void renderClock();
     void setupMessage();
     void renderMessage();
+    void scheduleMessage();
     void renderCueTitle();
     const MessageLayout::Result &fitMessage();
     int messageRoom() const;
@@ -132,7 +143,7 @@ private:
     int totalSeconds = 300;
     bool blinkOn = true;
     bool countUp = false;
-    QPixmap background;
+    StagePicture background;
     // The message as it was given; the label may show it shortened.
     QString messageText;
     QString lastClockText;
@@ -176,35 +187,10 @@ private:
         int px = 0;
     };
     QHash<const QLabel *, FitAnswer> fits;
-    // The message's last fit, and what it was asked.
-    struct MessageQuestion
-    {
-        QString text;
-        QString family;
-        int weight = 0;
-        int px = 0;
-        int width = 0;
-        int room = 0;
-        bool operator==(const MessageQuestion &o) const
-        {
-            return text == o.text && family == o.family && weight == o.weight && px == o.px &&
-                   width == o.width && room == o.room;
-        }
-    };
-    MessageQuestion messageQuestion;
-    MessageLayout::Result messageFit;
+    // The message's lines, kept for the same text and room.
+    MessageLayout messageLayout;
+    // A message set since the event loop last turned, laid out when it
+    // turns: of many pushed at once only the last is measured.
+    QTimer messageSoon;
     quint64 changes = 1;
-
-    // The file behind `background`: decoding a large photo costs far more
-    // than a resize or a show may take, so it is read again only when the
-    // file changes, or when the window has outgrown a reduced decode.
-    QString imagePath;
-    qint64 imageSize = -1;
-    QDateTime imageModified;
-    bool imageReduced = false;
-    // `background` stretched to the device pixels it is drawn on, made once
-    // per size: the screen's, and the operator's preview, which draws the
-    // window scaled down.
-    std::array<QPixmap, 2> stretched;
-    std::size_t nextStretched = 0;
 };

@@ -1,19 +1,40 @@
-// The output window's type: the readouts and the message at the largest
-// size that fits the window, and what they show at that size.
+// The output window's widgets and their type: the readouts and the message
+// at the largest size that fits the window, and what they show at that size.
 
 #include "outputwindow.h"
 
 #include "appsettings.h"
 #include "readoutlabel.h"
+#include "repaintguard.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
+#include <QProgressBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+const QString progressStyle =
+    QStringLiteral("QProgressBar { background-color:#1a1a1a; border:none; border-radius:4px; }"
+                   "QProgressBar::chunk { background-color:%1; border-radius:4px; }");
+
+// A label for the big readouts. The style sheets ask for the generic
+// monospace family; the hint keeps the digits fixed-width where that name
+// is not an alias of a fixed-pitch face.
+ReadoutLabel *makeReadout(const QString &text)
+{
+    auto *label = new ReadoutLabel(text);
+    QFont font = label->font();
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
 const QString boldLabelStyle = QStringLiteral(
     "color:%1;font-size:%2px;font-weight:bold;font-family:monospace;background-color:transparent;");
@@ -73,6 +94,76 @@ int fittedPx(const QLabel *label, const QString &sample, int px, int width, int 
 }
 
 } // namespace
+
+// Re-polishing a widget is not free and ticks arrive twice a second; an
+// unchanged sheet is left alone.
+void OutputWindow::applyStyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+void OutputWindow::buildUi()
+{
+    timerLabel = makeReadout(QStringLiteral("00:00"));
+    timerLabel->setObjectName(QStringLiteral("outputTimerLabel"));
+    clockLabel = makeReadout(QStringLiteral("00:00:00"));
+    clockLabel->setObjectName(QStringLiteral("outputClockLabel"));
+    messageLabel = new QLabel;
+    messageLabel->setObjectName(QStringLiteral("outputMessageLabel"));
+    messageLabel->setWordWrap(false);
+    messageLabel->setAlignment(Qt::AlignCenter);
+    // Messages come from senders and files: shown as written, never as
+    // markup (an image tag would have the label read the file it names).
+    messageLabel->setTextFormat(Qt::PlainText);
+    // Its lines are never squeezed: the fit has made room for them.
+    messageLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    progressBar = new QProgressBar;
+    progressBar->setObjectName(QStringLiteral("outputProgressBar"));
+    progressBar->setRange(0, kProgressMax);
+    progressBar->setValue(kProgressMax);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(20);
+
+    auto *container = new QWidget;
+    container->setStyleSheet(QStringLiteral("background-color: transparent;"));
+    // In a window too short for all, the readouts give way: the message's
+    // lines were fitted to the window's height.
+    container->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    auto *readouts = new QVBoxLayout(container);
+    readouts->setContentsMargins(0, 0, 0, 0);
+    readouts->setSpacing(0);
+    readouts->addStretch(1);
+    // Hidden, it takes no room: without a cue title the readouts sit as ever.
+    cueTitleLabel = new QLabel;
+    cueTitleLabel->setObjectName(QStringLiteral("outputCueTitleLabel"));
+    cueTitleLabel->setAlignment(Qt::AlignCenter);
+    cueTitleLabel->setTextFormat(Qt::PlainText); // titles come from show files
+    cueTitleLabel->hide();
+    readouts->addWidget(cueTitleLabel);
+    readouts->addWidget(timerLabel);
+    readouts->addWidget(clockLabel);
+    readouts->addStretch(1);
+
+    auto *column = new QVBoxLayout(this);
+    // The screen decides the window's size, never the text: the fonts grow
+    // with the height, so a minimum size taken from the labels would push a
+    // large-type window taller and taller without end.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    column->setContentsMargins(30, 20, 30, 14);
+    column->setSpacing(0);
+    column->addWidget(container, 1);
+    column->addWidget(messageLabel, 0);
+    column->addSpacing(8);
+    column->addWidget(progressBar, 0);
+
+    // Outside the layout, over everything, the whole window.
+    blackoutCover = new QLabel(this);
+    blackoutCover->setObjectName(QStringLiteral("outputBlackout"));
+    blackoutCover->setStyleSheet(QStringLiteral("background-color:#000000;"));
+    blackoutCover->hide();
+}
 
 void OutputWindow::updateFontScale()
 {
@@ -197,4 +288,33 @@ int OutputWindow::applyFitted(QLabel *label, const QString &style, const QColor 
 int OutputWindow::fitReadout(QLabel *label, const QColor &color, int px, const QString &text)
 {
     return applyFitted(label, boldLabelStyle, color, px, widestOfLength(text), 1);
+}
+
+QColor OutputWindow::thresholdColor(int s) const
+{
+    if (s > settings->warningThreshold)
+        return settings->colorOrDefault(&AppSettings::timerColorNormal);
+    if (s < 1)
+        return settings->colorOrDefault(&AppSettings::timerColorCritical);
+    return settings->colorOrDefault(&AppSettings::timerColorWarning);
+}
+
+void OutputWindow::updateProgress()
+{
+    int value = 0;
+    if (totalSeconds > 0) {
+        const double ratio = std::max(0, seconds) * double(kProgressMax) / totalSeconds;
+        value = int(std::clamp<double>(std::round(ratio), 0, kProgressMax));
+    }
+    // QProgressBar repaints at once on a new value, a paint and a flush of
+    // their own each second; held back, the bar is drawn with the labels'
+    // change of the same tick.
+    if (value != progressBar->value()) {
+        {
+            const RepaintGuard held(progressBar);
+            progressBar->setValue(value);
+        }
+        progressBar->update();
+    }
+    applyStyle(progressBar, progressStyle.arg(thresholdColor(seconds).name()));
 }

@@ -31,12 +31,34 @@ void OutputWindow::setupMessage()
 {
     flashTimer.setInterval(kFlashStepMs);
     connect(&flashTimer, &QTimer::timeout, this, &OutputWindow::tickFlash);
+    messageSoon.setSingleShot(true);
+    messageSoon.setInterval(0);
+    connect(&messageSoon, &QTimer::timeout, this, &OutputWindow::renderMessage);
+}
+
+// A client can push messages faster than the stage draws them: the lines
+// wait for the event loop, and the text set last by then is the one laid
+// out. The timer is started by the first push of a turn and left running
+// by the others.
+void OutputWindow::scheduleMessage()
+{
+    if (!messageSoon.isActive())
+        messageSoon.start();
+}
+
+void OutputWindow::settleMessage()
+{
+    if (messageSoon.isActive())
+        renderMessage();
 }
 
 // Wrapped over up to three lines; smaller, down to half its size, only when
 // three lines are not enough; cut with an ellipsis only past that.
 void OutputWindow::renderMessage()
 {
+    // Laid out now, with the newest text: nothing waits any more.
+    messageSoon.stop();
+    const QFont measured = messageLabel->font();
     const MessageLayout::Result &fit = fitMessage();
     const QString sheet =
         messageInverted()
@@ -47,8 +69,8 @@ void OutputWindow::renderMessage()
                   .arg(fit.px);
     applyStyle(messageLabel, sheet);
     // A first sheet may change the family the fit was measured in.
-    if (messageLabel->font().family() != messageQuestion.family ||
-        messageLabel->font().weight() != messageQuestion.weight) {
+    if (messageLabel->font().family() != measured.family() ||
+        messageLabel->font().weight() != measured.weight()) {
         renderMessage();
         return;
     }
@@ -59,15 +81,8 @@ void OutputWindow::renderMessage()
 
 const MessageLayout::Result &OutputWindow::fitMessage()
 {
-    const QFont font = messageLabel->font();
-    const MessageQuestion question{messageText, font.family(), font.weight(),
-                                   messagePx,   textWidth(),   messageRoom()};
-    if (!(question == messageQuestion) || messageFit.px == 0) {
-        messageQuestion = question;
-        messageFit = MessageLayout::fit(messageText, font, messagePx, (messagePx + 1) / 2,
-                                        question.width, question.room);
-    }
-    return messageFit;
+    return messageLayout.fit(messageText, messageLabel->font(), messagePx, (messagePx + 1) / 2,
+                             textWidth(), messageRoom());
 }
 
 // The height the message may take at most: the window's, less its margins,
