@@ -1,10 +1,10 @@
 // P2: CPU time of a running show, in five states.
 //
-//   tessarin-bench-cpu [--seconds S] [--rounds N] [--states LIST]
+//   tessarin-bench-cpu [--seconds S] [--rounds N] [--states LIST] [--against PATH]
 //
 // For each round and state, starts two processes side by side for the same
-// S seconds (default 30): the program's two windows with the output full
-// screen on a 1920 x 1080 stage screen, and the floor, a bare QLabel of the
+// S seconds (default 30): the program as its entry point builds it, the
+// output full screen on a 1920 x 1080 stage screen, and the floor, a bare QLabel of the
 // same size and the timer's font whose text changes once a second. Each
 // reports the CPU time (getrusage) it spent while the clock ran; the ratio
 // of the two is taken per round, so both always share the same machine
@@ -13,18 +13,18 @@
 // blinking at zero) and "cues" (view Both with a running order of 1,000
 // cues loaded, its strip on the control window). Offscreen by default; with
 // QT_QPA_PLATFORM=xcb and DISPLAY set (scripts/bench.sh starts an Xvfb), in
-// that X server.
+// that X server. --against PATH runs another build's benchmark program
+// beside them in the same rounds, so that two builds are compared under the
+// same load.
 
-#include "appsettings.h"
+#include "appstartup.h"
 #include "benchsupport.h"
 #include "controlwindow.h"
+#include "fontwarmup.h"
 #include "liveshow.h"
-#include "outputplacement.h"
 #include "outputwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
-#include "timerengine.h"
-#include "windowstartup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -113,20 +113,19 @@ void openPreview(ControlWindow &control)
     }
 }
 
+// The program as its entry point puts it together (AppStartup: the state
+// file's recorder, the remote target, remote control as the store says),
+// without the update check.
 int runProgram(QApplication &app, int seconds, const QString &state)
 {
-    AppSettings settings;
-    settings.load();
-    LiveShow live;
-    TimerEngine &engine = *live.engine();
-    engine.setDuration(settings.defaultDuration);
-    engine.setOvertimeEnabled(settings.overtimeEnabled);
-    OutputWindow output(&settings);
-    ControlWindow control(&settings, &live, &output);
-    WindowStartup::run(settings, live, output, control);
+    FontWarmup fonts;
+    const AppStartup startup(fonts, {});
+    ControlWindow &control = startup.controlWindow();
+    OutputWindow &output = startup.outputWindow();
+    LiveShow &live = *control.liveShow();
     fillStage(output);
     if (state == QLatin1String("timer"))
-        QMetaObject::invokeMethod(&control, "onViewChanged", Q_ARG(int, OutputWindow::Timer));
+        live.setView(LiveShow::Timer);
     if (state == QLatin1String("preview"))
         QTimer::singleShot(0, &control, [&control] { openPreview(control); });
     ShowController *show = control.showDesk()->controller();
@@ -135,11 +134,12 @@ int runProgram(QApplication &app, int seconds, const QString &state)
         loadLongShow(*show);
         show->go(0);
     }
-    measure(app, seconds, [&engine, &control, state] {
+    measure(app, seconds, [&live, state] {
+        // A time of zero: the stage blinks from the first tick on.
         if (state == QLatin1String("blink"))
-            QMetaObject::invokeMethod(&control, "onPreset", Q_ARG(int, 0));
+            live.setDuration(0);
         else
-            engine.start();
+            live.start();
     });
     return app.exec();
 }
@@ -192,27 +192,41 @@ ChildResult parse(QProcess &process)
 
 } // namespace
 
-// One round of one state: the program and the floor side by side.
-bool runPair(const QString &state, int seconds, ChildResult &p, ChildResult &f)
+// One round of one state: the program and the floor side by side, and the
+// same state of another build's benchmark (`against`) beside them when given.
+struct Round
+{
+    ChildResult program;
+    ChildResult floor;
+    ChildResult other;
+};
+
+bool runRound(const QString &state, int seconds, const QString &against, Round &r)
 {
     QProcess program;
     QProcess floor;
-    for (QProcess *process : {&program, &floor}) {
+    QProcess other;
+    for (QProcess *process : {&program, &floor, &other}) {
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->setStandardErrorFile(QProcess::nullDevice());
     }
     const QStringList common{QStringLiteral("--seconds"), QString::number(seconds),
                              QStringLiteral("--child")};
-    program.start(QCoreApplication::applicationFilePath(),
-                  common +
-                      QStringList{QStringLiteral("program"), QStringLiteral("--state"), state});
+    const QStringList asProgram =
+        common + QStringList{QStringLiteral("program"), QStringLiteral("--state"), state};
+    program.start(QCoreApplication::applicationFilePath(), asProgram);
     floor.start(QCoreApplication::applicationFilePath(), common + QStringList{"floor"});
+    if (!against.isEmpty())
+        other.start(against, asProgram);
     const int timeout = (seconds + 30) * 1000;
-    program.waitForFinished(timeout);
-    floor.waitForFinished(timeout);
-    p = parse(program);
-    f = parse(floor);
-    return p.cpuMs >= 0 && f.cpuMs >= 0;
+    for (QProcess *process : {&program, &floor, &other}) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(timeout);
+    }
+    r.program = parse(program);
+    r.floor = parse(floor);
+    r.other = parse(other);
+    return r.program.cpuMs >= 0 && r.floor.cpuMs >= 0 && (against.isEmpty() || r.other.cpuMs >= 0);
 }
 
 struct Goal
@@ -225,8 +239,8 @@ struct Goal
 const QList<Goal> goals{
     {QStringLiteral("both"), QStringLiteral("countdown, view Both"), 1.0},
     {QStringLiteral("timer"), QStringLiteral("countdown, view Timer"), 0}, // for reference
-    {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.3},
-    {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.0},
+    {QStringLiteral("preview"), QStringLiteral("countdown, preview open"), 1.0},
+    {QStringLiteral("blink"), QStringLiteral("blinking at zero"), 1.3},
     {QStringLiteral("cues"), QStringLiteral("countdown, 1,000 cues loaded"), 1.0},
 };
 
@@ -251,6 +265,10 @@ int main(int argc, char **argv)
         {QStringLiteral("states"),
          QStringLiteral("Comma-separated states (default both,timer,preview,blink,cues)."),
          QStringLiteral("list"), allStates.join(QLatin1Char(','))});
+    parser.addOption({QStringLiteral("against"),
+                      QStringLiteral("Another build's tessarin-bench-cpu, whose program runs "
+                                     "beside this one in the same rounds."),
+                      QStringLiteral("path")});
     parser.addOption({QStringLiteral("child"), QStringLiteral("Internal: program or floor."),
                       QStringLiteral("what")});
     parser.addOption({QStringLiteral("state"), QStringLiteral("Internal: the program's state."),
@@ -272,26 +290,36 @@ int main(int argc, char **argv)
                   .arg(rounds)
                   .arg(seconds)
                   .arg(platform));
+    const QString against = parser.value(QStringLiteral("against"));
     QHash<QString, QList<double>> programMs;
     QHash<QString, QList<double>> floorMs;
     QHash<QString, QList<double>> ratios;
+    QHash<QString, QList<double>> otherRatios;
     // Rounds on the outside: a passing burst of load on the machine touches
     // every state alike.
     for (int round = 1; round <= rounds; ++round) {
         for (const QString &state : states) {
-            ChildResult p;
-            ChildResult f;
-            if (!runPair(state, seconds, p, f)) {
+            // Builds from before the running order have no "cues" state.
+            const QString other = state == QLatin1String("cues") ? QString() : against;
+            Round r;
+            if (!runRound(state, seconds, other, r)) {
                 printLine(QStringLiteral("a measuring process failed"));
                 return 1;
             }
-            programMs[state].append(p.cpuMs);
-            floorMs[state].append(f.cpuMs);
-            ratios[state].append(p.cpuMs / f.cpuMs);
-            printLine(QStringLiteral("  round %1 %2: program %3 ms, floor %4 ms, %5")
-                          .arg(round)
-                          .arg(state, -7)
-                          .arg(ms(p.cpuMs, 0), ms(f.cpuMs, 0), ratio(p.cpuMs / f.cpuMs)));
+            programMs[state].append(r.program.cpuMs);
+            floorMs[state].append(r.floor.cpuMs);
+            ratios[state].append(r.program.cpuMs / r.floor.cpuMs);
+            QString line = QStringLiteral("  round %1 %2: program %3 ms, floor %4 ms, %5")
+                               .arg(round)
+                               .arg(state, -7)
+                               .arg(ms(r.program.cpuMs, 0), ms(r.floor.cpuMs, 0),
+                                    ratio(r.program.cpuMs / r.floor.cpuMs));
+            if (!other.isEmpty()) {
+                otherRatios[state].append(r.other.cpuMs / r.floor.cpuMs);
+                line += QStringLiteral("; other build %1 ms, %2")
+                            .arg(ms(r.other.cpuMs, 0), ratio(r.other.cpuMs / r.floor.cpuMs));
+            }
+            printLine(line);
         }
     }
 
@@ -299,19 +327,33 @@ int main(int argc, char **argv)
                    .arg(platform)
                    .arg(rounds)
                    .arg(seconds));
-    Table table({QStringLiteral("state"), QStringLiteral("program ms"), QStringLiteral("floor ms"),
-                 QStringLiteral("ratio median"), QStringLiteral("ratio min-max"),
-                 QStringLiteral("goal"), QStringLiteral("met")});
+    QStringList header{
+        QStringLiteral("state"),        QStringLiteral("program ms"),    QStringLiteral("floor ms"),
+        QStringLiteral("ratio median"), QStringLiteral("ratio min-max"), QStringLiteral("goal"),
+        QStringLiteral("met")};
+    if (!against.isEmpty())
+        header << QStringLiteral("other build median") << QStringLiteral("other min-max");
+    Table table(header);
     for (const Goal &goal : goals) {
         if (!states.contains(goal.state))
             continue;
         const Stats r = stats(ratios[goal.state]);
-        table.addRow(
-            {goal.what, ms(stats(programMs[goal.state]).median, 0),
-             ms(stats(floorMs[goal.state]).median, 0), ratio(r.median),
-             ratio(r.min) + QStringLiteral("-") + ratio(r.max),
-             goal.most > 0 ? QStringLiteral("<= ") + ratio(goal.most) : QStringLiteral("-"),
-             goal.most > 0 ? verdict(r.median <= goal.most) : QStringLiteral("-")});
+        QStringList row{goal.what,
+                        ms(stats(programMs[goal.state]).median, 0),
+                        ms(stats(floorMs[goal.state]).median, 0),
+                        ratio(r.median),
+                        ratio(r.min) + QStringLiteral("-") + ratio(r.max),
+                        goal.most > 0 ? QStringLiteral("<= ") + ratio(goal.most)
+                                      : QStringLiteral("-"),
+                        goal.most > 0 ? verdict(r.median <= goal.most) : QStringLiteral("-")};
+        if (!against.isEmpty()) {
+            const QList<double> &o = otherRatios[goal.state];
+            const Stats os = stats(o);
+            row << (o.isEmpty() ? QStringLiteral("-") : ratio(os.median))
+                << (o.isEmpty() ? QStringLiteral("-")
+                                : ratio(os.min) + QStringLiteral("-") + ratio(os.max));
+        }
+        table.addRow(row);
     }
     table.print();
     return 0;

@@ -27,6 +27,8 @@ if [ "${1:-}" = "--tests" ]; then
         openssl desktop-file-utils appstream dpkg-dev file
         # tests/oscwindow.sh puts its OSC peers in network namespaces.
         iproute2
+        # The sync benchmark watches the windows' XDamage events.
+        libxdamage-dev
     )
     # The Companion module's tests (tests/companionmodule.sh). A Node.js
     # installed from elsewhere brings its own npm, which Debian's npm

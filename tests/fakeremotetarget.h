@@ -54,6 +54,7 @@ public:
     void nextCue() override { record(QStringLiteral("cue/next")); }
     void previousCue() override { record(QStringLiteral("cue/previous")); }
     void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
+    Report report() const override { return showReport; }
     void setBlackout(bool on) override
     {
         record(QStringLiteral("blackout %1").arg(int(on)));
@@ -75,6 +76,7 @@ public:
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
     RemoteShow cueList;
+    Report showReport; // none unless a test gives one
     QStringList readyTexts{QStringLiteral("Five minutes"), QStringLiteral("Wrap up"),
                            QStringLiteral("Break")};
     EncodedImage image;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTest>
+
 // Something of a named kind put at a path for a test: "nothing", "file",
 // "folder", "pipe" (watched: see FifoWatch), "link to a file", "link to a
 // pipe", "dangling link". A link's target is the path with ".target" added.
@@ -39,6 +41,22 @@ public:
     // Whether anyone opened the pipe for reading, which must never happen.
     bool pipeWasOpened() const { return pipe && pipe->wasOpened(); }
     QString targetPath() const { return path + QStringLiteral(".target"); }
+
+    // Rows of the kinds of path that cannot hold a file of the program's,
+    // with the reason each is given: columns "kind" and "reason".
+    static void addUnusableRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a pipe") << "pipe"
+                                << "the path is not a regular file";
+        QTest::newRow("a folder") << "folder"
+                                  << "the path is a folder, not a file";
+        QTest::newRow("a link to a file") << "link to a file"
+                                          << "the path is a symbolic link";
+        QTest::newRow("a dangling link") << "dangling link"
+                                         << "the path is a symbolic link";
+    }
 
     static bool write(const QString &where, const QByteArray &bytes)
     {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The built program in a throw-away store: a countdown started over the
 # remote control, the program killed with SIGKILL, started again: the show
-# goes on where real time puts it. A blackout switched on while the timer
-# stands is back after a kill too. A named pipe as the show file (on the
+# goes on where real time puts it, and so do its journal and the report
+# read from it. A blackout switched on while the timer stands is back after
+# a kill too. A named pipe as the show file (on the
 # command line or remembered) or as the store starts the program all the
 # same.
 # Usage: resume.sh PATH_TO_TESSARIN
@@ -86,6 +87,39 @@ now="$(state)"
 grep -q '"blackout":true' <<<"$now" || fail "the blackout was lost after the kill"
 grep -q '"running":false' <<<"$now" || fail "a standing timer runs after the kill"
 [ "$(seconds)" = 300 ] || fail "the standing time moved after the kill"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A running order through a kill: the journal beside the state file keeps
+# every line, and the report after the new start has the show up to the kill.
+printf '%s\n' '{"format": "tessarin-show", "version": 1, "title": "Walk Day 1",' \
+    ' "cues": [{"title": "Welcome", "duration": 600}, {"title": "Keynote", "duration": 900}]}' \
+    >"$work/walk.tessarin-show"
+api() { curl -s -o /dev/null -X POST "http://127.0.0.1:$port/api/$1?key=$key" "${@:2}"; }
+start_app "$work/walk.tessarin-show"
+wait_listening || fail "the program did not start with a show file"
+api cue/go --data '{"index": 0}'
+api start
+api message --data 'Doors open'
+sleep 1
+api cue/next
+sleep 1 # the state file has the new cue
+journal="$work/config/Tessarin/Tessarin.journal"
+[ -f "$journal" ] || fail "no journal next to the state file"
+grep -q '"op":"start"' "$journal" || fail "the journal has no start"
+grep -q '"from":0,.*"op":"cue"' "$journal" || fail "the journal has no move to the next cue"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+start_app
+wait_listening || fail "the program did not come back with its show"
+grep -q '"op":"resume"' "$journal" || fail "the journal does not go on after the kill"
+report="$(curl -s "http://127.0.0.1:$port/api/report?key=$key")"
+grep -q '"title":"Walk Day 1"' <<<"$report" || fail "the report is not of the show: $report"
+grep -q '"messages":\["Doors open"\],"number":1' <<<"$report" ||
+    fail "the report lost the message shown before the kill: $report"
+grep -q '"status":"done","title":"Welcome"' <<<"$report" || fail "Welcome is not done: $report"
+grep -q '"status":"running","title":"Keynote"' <<<"$report" ||
+    fail "Keynote does not run on after the kill: $report"
+csv="$(curl -s "http://127.0.0.1:$port/api/report?format=csv&key=$key")"
+grep -q '^1,Welcome,' <<<"$csv" || fail "the report's CSV has no Welcome row: $csv"
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A named pipe as the show file: opening it would wait for a writer, with a

@@ -5,9 +5,9 @@
 // fresh one and the operator is told once.
 
 #include "appstartup.h"
-#include "liveremote.h"
 #include "controlwindow.h"
 #include "fontwarmup.h"
+#include "liveremote.h"
 #include "pathkind.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -137,16 +137,7 @@ void TestAppStartup::stateFileAtStart()
 
 void TestAppStartup::unusableStatePathIsToldOnce_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("a pipe") << "pipe"
-                            << "the path is not a regular file";
-    QTest::newRow("a folder") << "folder"
-                              << "the path is a folder, not a file";
-    QTest::newRow("a link") << "link to a file"
-                            << "the path is a symbolic link";
-    QTest::newRow("a dangling link") << "dangling link"
-                                     << "the path is a symbolic link";
+    PathKind::addUnusableRows();
 }
 
 // Crash resume cannot work there: the operator reads so once in the note

@@ -2,6 +2,7 @@
 #include "liveremote.h"
 #include "outputwindow.h"
 #include "remoteclient.h"
+#include "remoteclock.h"
 #include "remoteservice.h"
 #include "testsupport.h"
 
@@ -149,6 +150,9 @@ private slots:
     void stateListsThePresets();
     void stateStreamFollowsTheEngine();
     void clockAloneReportsOnlyWhilePaused();
+    void timingTellsTheNextSecond_data();
+    void timingTellsTheNextSecond();
+    void timeRoundTripAnswersTheSteadyClock();
     void switchedOffOpensNoPort();
 };
 
@@ -356,6 +360,122 @@ void TestRemoteControl::clockAloneReportsOnlyWhilePaused()
     QTest::qWait(20);
     QCOMPARE(changes.size(), 2);
     QCOMPARE(target.state().clock, f.output->clockText());
+}
+
+// What a page needs to change with the stage: when the count changed,
+// when it changes next and what the stage will show then.
+void TestRemoteControl::timingTellsTheNextSecond_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<bool>("overtime");
+    QTest::addColumn<bool>("hasNext");
+    QTest::addColumn<QString>("nextText");
+    QTest::addColumn<QString>("nextPhase");
+    QTest::addColumn<QString>("nextColour");
+
+    QTest::newRow("down") << 300 << false << true << true << "04:59"
+                          << "normal"
+                          << "#00cc00";
+    QTest::newRow("into warning") << 61 << false << true << true << "01:00"
+                                  << "warning"
+                                  << "#ff8800";
+    QTest::newRow("into overtime") << 0 << false << true << true << "-00:01"
+                                   << "critical"
+                                   << "#ff2200";
+    QTest::newRow("up") << 100 << true << true << true << "01:41"
+                        << "normal"
+                        << "#00cc00";
+    QTest::newRow("ends at zero") << 0 << false << false << false << ""
+                                  << ""
+                                  << "";
+}
+
+void TestRemoteControl::timingTellsTheNextSecond()
+{
+    QFETCH(int, seconds);
+    QFETCH(bool, countUp);
+    QFETCH(bool, overtime);
+    ControlFixture f([overtime](AppSettings &s) {
+        s.overtimeEnabled = overtime;
+        s.warningThreshold = 60;
+    });
+    f.live.setOvertimeEnabled(overtime);
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
+    f.live.setCountUp(countUp);
+    f.live.setDuration(seconds);
+
+    // Standing: no next tick.
+    QJsonObject timing = target.state().toJson().value("timing").toObject();
+    QVERIFY(timing.value("nextTickIn").isNull());
+    QVERIFY(timing.value("next").isNull());
+    const qint64 before = RemoteClock::steadyMs();
+    f.live.start();
+    timing = target.state().toJson().value("timing").toObject();
+    const qint64 now = qint64(timing.value("now").toDouble());
+    QVERIFY(now >= before && now <= RemoteClock::steadyMs());
+    QVERIFY(qint64(timing.value("countAt").toDouble()) >= before);
+    QCOMPARE(timing.value("clockMs").isDouble(), true);
+    if (!overtime && seconds == 0) {
+        QVERIFY(timing.value("next").isNull());
+        return;
+    }
+    const double in = timing.value("nextTickIn").toDouble(-1);
+    QVERIFY(in >= 0 && in <= 1000);
+    const QJsonObject next = timing.value("next").toObject();
+    QFETCH(bool, hasNext);
+    QCOMPARE(!next.isEmpty(), hasNext);
+    QTEST(next.value("text").toString(), "nextText");
+    QTEST(next.value("phase").toString(), "nextPhase");
+    QTEST(next.value("timerColor").toString(), "nextColour");
+    QCOMPARE(next.value("seconds").toInt(), countUp ? seconds + 1 : seconds - 1);
+
+    // The stage shows what `next` said once the tick is there.
+    QVERIFY(QMetaObject::invokeMethod(&f.engine, "onTimeout"));
+    const QJsonObject after = target.state().toJson();
+    QCOMPARE(after.value("text").toString(), next.value("text").toString());
+    QCOMPARE(after.value("look").toObject().value("progress").toDouble(),
+             next.value("progress").toDouble());
+    QCOMPARE(after.value("look").toObject().value("timerColor").toString(),
+             next.value("timerColor").toString());
+}
+
+// A page measures its offset from the program's steady clock: "time" comes
+// back to the client that asked, with its own send time as it was, for a
+// key that may only view too.
+void TestRemoteControl::timeRoundTripAnswersTheSteadyClock()
+{
+    ControlFixture f;
+    LiveRemote target(&f.live, &f.settings, f.control->stageFeed());
+    RemoteService service(&target);
+    RemoteSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.ensureKey();
+    settings.ensureViewKey();
+    service.apply(settings);
+
+    QWebSocket socket;
+    QList<QJsonObject> answers;
+    connect(&socket, &QWebSocket::textMessageReceived, this, [&answers](const QString &text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (message.value("type") != QLatin1String("state"))
+            answers.append(message);
+    });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2")
+                         .arg(service.httpPorts().value(0))
+                         .arg(settings.viewKey)));
+    QTRY_COMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    const qint64 before = RemoteClock::steadyMs();
+    socket.sendTextMessage(QStringLiteral(R"({"action":"time","t":1234.5})"));
+    socket.sendTextMessage(QStringLiteral(R"({"action":"time","t":"soon"})"));
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(answers.at(0).value("type").toString(), QStringLiteral("time"));
+    QCOMPARE(answers.at(0).value("t").toDouble(), 1234.5);
+    const qint64 now = qint64(answers.at(0).value("now").toDouble());
+    QVERIFY(now >= before && now <= RemoteClock::steadyMs());
+    // A send time that is no number does not come back.
+    QVERIFY(!answers.at(1).contains("t"));
 }
 
 void TestRemoteControl::switchedOffOpensNoPort()

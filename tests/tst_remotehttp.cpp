@@ -33,6 +33,8 @@ private slots:
     void messagesAnswerTheList_data();
     void messagesAnswerTheList();
     void cueActionsOverHttp();
+    void reportAnswersJsonOrCsv_data();
+    void reportAnswersJsonOrCsv();
     void badRequestChangesNothing_data();
     void badRequestChangesNothing();
     void wrongKeysAreBraked();
@@ -197,6 +199,53 @@ void TestRemoteHttp::stateAnswersAsJson()
 
 // GET /api/show carries the cue list, which the state never does; the state
 // carries the current cue and the offset, small enough for every tick.
+void TestRemoteHttp::reportAnswersJsonOrCsv_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("hasReport");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("body"); // empty: the report's JSON
+
+    const QByteArray json("application/json");
+    const QByteArray csv("Cue,Title\r\n1,\"Q&A, open\"\r\n");
+    QTest::newRow("JSON") << QByteArray("GET") << "" << true << 200 << json << QByteArray();
+    QTest::newRow("JSON by name") << QByteArray("GET") << "format=json" << true << 200 << json
+                                  << QByteArray();
+    QTest::newRow("CSV") << QByteArray("GET") << "format=csv" << true << 200
+                         << QByteArray("text/csv; charset=utf-8") << csv;
+    QTest::newRow("another format") << QByteArray("GET") << "format=xml" << true << 400 << json
+                                    << QByteArray(R"({"error":"format is json or csv"})");
+    QTest::newRow("POST") << QByteArray("POST") << "" << true << 405 << json
+                          << QByteArray(R"({"error":"/api/report takes GET"})");
+    QTest::newRow("no report") << QByteArray("GET") << "" << false << 404 << json
+                               << QByteArray(R"({"error":"no show report"})");
+}
+
+void TestRemoteHttp::reportAnswersJsonOrCsv()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, query);
+    QFETCH(bool, hasReport);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, body);
+
+    const QJsonObject json{{QStringLiteral("title"), QStringLiteral("Gala")},
+                           {QStringLiteral("overUnder"), -105}};
+    if (hasReport)
+        target->showReport = {json, QByteArrayLiteral("Cue,Title\r\n1,\"Q&A, open\"\r\n")};
+    const HttpReply reply = client->send(method, "/api/report", query);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.contentType, type);
+    if (body.isEmpty())
+        QCOMPARE(reply.json(), json);
+    else
+        QCOMPARE(reply.body, body);
+    QVERIFY(target->calls.isEmpty());
+}
+
 void TestRemoteHttp::showAnswersCueList()
 {
     RemoteShow show;

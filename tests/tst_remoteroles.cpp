@@ -86,24 +86,37 @@ void TestRemoteRoles::viewKeyCannotAct()
 void TestRemoteRoles::viewKeyReads_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("type");
 
-    QTest::newRow("state") << "/api/state" << QByteArray("application/json");
-    QTest::newRow("cue list") << "/api/show" << QByteArray("application/json");
-    QTest::newRow("ready-made messages") << "/api/messages" << QByteArray("application/json");
-    QTest::newRow("web view") << "/" << QByteArray("text/html; charset=utf-8");
-    QTest::newRow("background") << "/background" << QByteArray("image/png");
+    QTest::newRow("state") << "/api/state"
+                           << "" << QByteArray("application/json");
+    QTest::newRow("cue list") << "/api/show"
+                              << "" << QByteArray("application/json");
+    QTest::newRow("ready-made messages") << "/api/messages"
+                                         << "" << QByteArray("application/json");
+    QTest::newRow("report") << "/api/report"
+                            << "" << QByteArray("application/json");
+    QTest::newRow("report as CSV") << "/api/report"
+                                   << "format=csv" << QByteArray("text/csv; charset=utf-8");
+    QTest::newRow("web view") << "/"
+                              << "" << QByteArray("text/html; charset=utf-8");
+    QTest::newRow("background") << "/background"
+                                << "" << QByteArray("image/png");
 }
 
 void TestRemoteRoles::viewKeyReads()
 {
     QFETCH(QString, path);
+    QFETCH(QString, query);
     QFETCH(QByteArray, type);
 
     target->image = {QByteArray::fromHex("89504e470d0a1a0a"), QByteArrayLiteral("image/png")};
+    target->showReport = {QJsonObject{{QStringLiteral("title"), QStringLiteral("Gala")}},
+                          QByteArrayLiteral("Cue,Title\r\n")};
     client->key = settings.viewKey;
     for (const auto auth : {RemoteClient::Auth::Bearer, RemoteClient::Auth::Query}) {
-        const HttpReply reply = client->send("GET", path, QString(), QByteArray(), auth);
+        const HttpReply reply = client->send("GET", path, query, QByteArray(), auth);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.contentType, type);
     }

@@ -150,16 +150,7 @@ void TestShowState::takeUp()
 
 void TestShowState::unusablePathIsLeftAlone_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("a pipe") << "pipe"
-                            << "the path is not a regular file";
-    QTest::newRow("a folder") << "folder"
-                              << "the path is a folder, not a file";
-    QTest::newRow("a link to a file") << "link to a file"
-                                      << "the path is a symbolic link";
-    QTest::newRow("a dangling link") << "dangling link"
-                                     << "the path is a symbolic link";
+    PathKind::addUnusableRows();
 }
 
 // Nothing is opened, written, created through a link or set aside; the

@@ -31,6 +31,7 @@ class TestTimerEngine : public QObject
 
 private slots:
     void initialState();
+    void nextTickIsOnStartsGrid();
     void slotSequences_data();
     void slotSequences();
     void countdown_data();
@@ -93,6 +94,25 @@ void TestTimerEngine::initialState()
     QCOMPARE(engine.remaining(), 300);
     QVERIFY(!engine.isRunning());
     QVERIFY(!engine.isCountUp());
+}
+
+// The next tick is due a whole second after START, whatever a late expiry
+// did; a stopped engine has none.
+void TestTimerEngine::nextTickIsOnStartsGrid()
+{
+    TimerEngine engine;
+    QCOMPARE(engine.msToNextTick(), -1);
+    QElapsedTimer since;
+    engine.start();
+    since.start();
+    const qint64 first = engine.msToNextTick();
+    QVERIFY(first >= 1000 - since.elapsed() - 1 && first <= 1000);
+    // An expiry handled now steps one second; the next is due at 2 s.
+    QVERIFY(QMetaObject::invokeMethod(&engine, "onTimeout"));
+    const qint64 second = engine.msToNextTick();
+    QVERIFY(second > 1000 - since.elapsed() - 1 && second <= 2000 - since.elapsed() + 1);
+    engine.pause();
+    QCOMPARE(engine.msToNextTick(), -1);
 }
 
 void TestTimerEngine::slotSequences_data()

@@ -345,7 +345,7 @@
     setBlinking(!!look.blinking);
     drawTimer();
     el.clock.style.color = look.clockColor || "#ffffff";
-    el.clock.textContent = state.clock || "";
+    el.clock.textContent = StageTime.stageClock(state);
     el.message.style.color = look.messageColor || "#ffff00";
     el.stage.style.setProperty("--message-color", look.messageColor || "#ffff00");
     el.stage.style.setProperty("--stage-bg", look.bgColor || "#000000");
@@ -448,7 +448,21 @@
     retryMs = kFirstRetryMs;
     showOnline();
     draw();
+    followStage();
     return true;
+  }
+
+  // --- In step with the stage: the next second and the clock's seconds
+  // are drawn when the stage draws them.
+
+  function followStage() {
+    StageTime.followTick(state, (next) => {
+      state = next;
+      draw();
+    });
+    StageTime.followClock(state, () => {
+      el.clock.textContent = StageTime.stageClock(state);
+    });
   }
 
   function connect() {
@@ -462,9 +476,10 @@
     }
     let hadState = false;
     socket = current;
+    StageTime.attach(current);
     watch(current, kConnectMs, false);
     current.addEventListener("message", (event) => {
-      if (socket !== current || !takeState(event.data))
+      if (socket !== current || StageTime.take(event.data) || !takeState(event.data))
         return;
       hadState = true;
       watch(current, expectedSilenceMs(), true);

@@ -114,7 +114,7 @@
     el.time.style.color = look.timerColor || "#ffffff";
     el.phase.textContent = phaseText(s);
     el.phase.style.color = look.timerColor || "#ffffff";
-    el.clock.textContent = s.clock || "";
+    el.clock.textContent = StageTime.stageClock(s);
     const progress = Math.min(1, Math.max(0, Number(look.progress) || 0));
     el.fill.style.width = (progress * 100) + "%";
     el.fill.style.backgroundColor = look.timerColor || "#ffffff";
@@ -433,7 +433,21 @@
     retryMs = kFirstRetryMs;
     showOnline();
     draw();
+    followStage();
     return true;
+  }
+
+  // --- In step with the stage: the next second and the clock's seconds
+  // are drawn when the stage draws them.
+
+  function followStage() {
+    StageTime.followTick(state, (next) => {
+      state = next;
+      drawReadout(state);
+    });
+    StageTime.followClock(state, () => {
+      el.clock.textContent = StageTime.stageClock(state);
+    });
   }
 
   function connect() {
@@ -447,11 +461,12 @@
     }
     let hadState = false;
     socket = current;
+    StageTime.attach(current);
     // A new program may have another running order: fetch its list anew.
     showRevision = null;
     watch(current, kConnectMs, false);
     current.addEventListener("message", (event) => {
-      if (socket !== current || !takeState(event.data))
+      if (socket !== current || StageTime.take(event.data) || !takeState(event.data))
         return;
       if (!hadState)
         fetchReadyMessages();

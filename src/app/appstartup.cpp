@@ -56,6 +56,7 @@ AppStartup::AppStartup(FontWarmup &fonts, const QStringList &showFiles,
 
     // Remote control, off unless the operator switched it on.
     remote = std::make_unique<LiveRemote>(live.get(), settings.get(), control->stageFeed());
+    remote->setJournal(control->showJournal());
     service = std::make_unique<RemoteService>(remote.get());
     RemoteSettings remoteSettings;
     remoteSettings.load();

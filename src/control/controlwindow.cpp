@@ -94,6 +94,11 @@ ControlWindow::ControlWindow(AppSettings *settings, LiveShow *live, OutputWindow
     safeguard = new ShowSafeguard(live, desk, this);
 }
 
+const ShowJournal *ControlWindow::showJournal() const
+{
+    return safeguard->journal();
+}
+
 void ControlWindow::startRecording()
 {
     safeguard->startRecording();

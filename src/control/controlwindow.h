@@ -19,6 +19,7 @@ class QShortcut;
 class RemoteService;
 class SaveReporter;
 class ShowDesk;
+class ShowJournal;
 class ShowKeyFilter;
 class ShowSafeguard;
 struct ShowState;
@@ -46,6 +47,8 @@ public:
     void setRemoteService(RemoteService *service) { remote = service; }
     // The running order: its files, window and strip.
     ShowDesk *showDesk() const { return desk; }
+    // The show's journal, once recording has started; the report's source.
+    const ShowJournal *showJournal() const;
 
     // Tells the operator, once, what went wrong with the store at start.
     void reportStartNotice(const QString &text);

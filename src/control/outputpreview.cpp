@@ -117,8 +117,8 @@ OutputPreview::OutputPreview(OutputWindow *output, QWidget *owner)
 {
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("previewRefresh"));
+    refreshTimer->setInterval(kRefreshMs);
     connect(refreshTimer, &QTimer::timeout, this, &OutputPreview::refresh);
-    refreshTimer->start(kRefreshMs);
     setupAside(owner);
 }
 
@@ -126,7 +126,8 @@ OutputPreview::~OutputPreview() = default;
 
 void OutputPreview::restartRefresh()
 {
-    refreshTimer->start();
+    if (window && window->isVisible())
+        refreshTimer->start();
 }
 
 void OutputPreview::close()
@@ -181,6 +182,7 @@ void OutputPreview::toggle()
         layout->addWidget(label);
     }
     window->setVisible(!window->isVisible());
+    refresh();
 }
 
 // What the preview says instead of a picture when the stage shows none;
@@ -196,8 +198,14 @@ QString OutputPreview::notice() const
 
 void OutputPreview::refresh()
 {
-    if (!window || !window->isVisible())
+    // Closed or aside, the preview wakes nobody; shown, it looks again
+    // twice a second.
+    if (!window || !window->isVisible()) {
+        refreshTimer->stop();
         return;
+    }
+    if (!refreshTimer->isActive())
+        refreshTimer->start();
     const QString text = notice();
     if (!text.isEmpty()) {
         if (label->text() != text || !label->pixmap().isNull()) {

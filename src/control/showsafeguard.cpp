@@ -3,17 +3,18 @@
 #include "controlwindow.h"
 #include "liveshow.h"
 #include "showdesk.h"
+#include "showjournal.h"
 #include "showkeyfilter.h"
 #include "showrecorder.h"
 #include "showstate.h"
 
 #include <QDateTime>
 
-#include <algorithm>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +56,8 @@ void ShowSafeguard::finish()
 {
     if (recorder)
         recorder->finish();
+    if (showJournal)
+        showJournal->finish();
 }
 
 void ShowSafeguard::startRecording()
@@ -63,10 +66,16 @@ void ShowSafeguard::startRecording()
         return;
     recorder = new ShowRecorder(live, this);
     connect(recorder, &ShowRecorder::keepingFailed, this, &ShowSafeguard::showNote);
+    // A show taken up goes on in the journal's section of it.
+    showJournal = new ShowJournal(
+        live, resumed ? ShowJournal::Start::Resumed : ShowJournal::Start::Fresh, {}, this);
+    connect(showJournal, &ShowJournal::keepingFailed, this, &ShowSafeguard::showNote);
+    desk->setJournal(showJournal);
 }
 
 void ShowSafeguard::resume(const ShowState &state)
 {
+    resumed = true;
     if (!state.showFile.isEmpty())
         desk->openFile(state.showFile);
     live->resume(state, QDateTime::currentMSecsSinceEpoch());

@@ -8,6 +8,7 @@ class QLabel;
 class QTimer;
 class QWidget;
 class ShowDesk;
+class ShowJournal;
 class ShowRecorder;
 struct ShowState;
 
@@ -27,7 +28,9 @@ public:
     bool confirmQuit(bool ask);
     // The state file says the show ended cleanly.
     void finish();
+    // The state file and the journal, from now on.
     void startRecording();
+    const ShowJournal *journal() const { return showJournal; }
     // Where real time puts it now, with its running order, and says so for
     // a few seconds.
     void resume(const ShowState &state);
@@ -41,6 +44,8 @@ private:
     ShowDesk *desk;
     QWidget *window;
     ShowRecorder *recorder = nullptr;
+    ShowJournal *showJournal = nullptr;
+    bool resumed = false;
     QPointer<QLabel> noteLabel;
     QTimer *noteTimer = nullptr;
 };

@@ -111,6 +111,13 @@ void TimerEngine::aimAtNextSecond()
     ticker.start(int(std::clamp<qint64>(due, 0, kTickIntervalMs)));
 }
 
+qint64 TimerEngine::msToNextTick() const
+{
+    if (!running)
+        return -1;
+    return std::max<qint64>(0, (secondsCounted + 1) * kTickIntervalMs - sinceStart.elapsed());
+}
+
 // Whole seconds the clock says have passed and no tick has counted yet; at
 // least one, so that an expiry (or a direct call) always steps a second.
 int TimerEngine::secondsDue()

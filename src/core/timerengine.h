@@ -20,6 +20,9 @@ public:
     int remaining() const { return remainingSecs; }
     int duration() const { return durationSecs; }
     bool isCountUp() const { return countUp; }
+    // Milliseconds until the next tick is due on START's grid; -1 while
+    // stopped.
+    qint64 msToNextTick() const;
 
 signals:
     void tick(int seconds);

@@ -2,13 +2,34 @@
 
 #include "appsettings.h"
 #include "liveshow.h"
+#include "remoteclock.h"
 #include "showcontroller.h"
+#include "showjournal.h"
 #include "showtime.h"
 #include "stagefeed.h"
+#include "timerengine.h"
 #include "timertext.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMetaMethod>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The stage's progress bar at `seconds` of `duration`, in its thousandths
+// (OutputWindow::updateProgress).
+double stageProgress(int seconds, int duration)
+{
+    constexpr int kSteps = 1000;
+    const double ratio = std::max(0, seconds) * double(kSteps) / std::max(1, duration);
+    return std::clamp<double>(std::round(ratio), 0, kSteps) / kSteps;
+}
+
+} // namespace
 
 LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageFeed *stage,
                        QObject *parent)
@@ -20,7 +41,11 @@ LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageF
     coalesce.setSingleShot(true);
     coalesce.setInterval(0);
     connect(&coalesce, &QTimer::timeout, this, &RemoteTarget::changed);
-    connect(live, &LiveShow::changed, this, &LiveRemote::noteChange);
+    connect(live, &LiveShow::changed, this, [this](LiveShow::Changes what) {
+        if (what & (LiveShow::Count | LiveShow::Running))
+            countAt = RemoteClock::steadyMs();
+        noteChange();
+    });
     connect(stage, &StageFeed::changed, this, &LiveRemote::noteChange);
     // While the count runs, its tick comes within the second and carries the
     // clock's text too: one message a second to each client instead of two.
@@ -30,9 +55,11 @@ LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageF
     });
 }
 
+// Nobody listening (remote control off): a tick costs no turn of the loop.
 void LiveRemote::noteChange()
 {
-    if (!coalesce.isActive())
+    static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&RemoteTarget::changed);
+    if (!coalesce.isActive() && isSignalConnected(changedSignal))
         coalesce.start();
 }
 
@@ -54,17 +81,41 @@ RemoteState LiveRemote::state() const
     s.blackout = live->isBlackout();
     fillLook(&s);
     fillShowState(&s);
+    fillTiming(&s);
     return s;
+}
+
+void LiveRemote::fillTiming(RemoteState *s) const
+{
+    RemoteState::Timing &t = s->timing;
+    t.now = RemoteClock::steadyMs();
+    t.countAt = countAt;
+    t.nextTickIn = live->engine()->msToNextTick();
+    t.clockMs = QTime::currentTime().msecsSinceStartOfDay();
+    // A countdown without overtime stops at zero: no tick after it.
+    const bool ends = !s->countUp && !s->overtime && s->seconds <= 0;
+    if (t.nextTickIn < 0 || ends)
+        return;
+    t.hasNext = true;
+    t.nextSeconds = s->countUp ? s->seconds + 1 : s->seconds - 1;
+    t.nextText = TimerText::format(t.nextSeconds);
+    t.nextPhase = RemoteState::phaseName(t.nextSeconds, settings->warningThreshold);
+    t.nextTimerColor = timerColour(t.nextPhase);
+    t.nextProgress = stageProgress(t.nextSeconds, s->duration);
+}
+
+QColor LiveRemote::timerColour(const QString &phase) const
+{
+    if (phase == QLatin1String("normal"))
+        return settings->colorOrDefault(&AppSettings::timerColorNormal);
+    if (phase == QLatin1String("warning"))
+        return settings->colorOrDefault(&AppSettings::timerColorWarning);
+    return settings->colorOrDefault(&AppSettings::timerColorCritical);
 }
 
 void LiveRemote::fillLook(RemoteState *s) const
 {
-    if (s->phase == QLatin1String("normal"))
-        s->look.timerColor = settings->colorOrDefault(&AppSettings::timerColorNormal);
-    else if (s->phase == QLatin1String("warning"))
-        s->look.timerColor = settings->colorOrDefault(&AppSettings::timerColorWarning);
-    else
-        s->look.timerColor = settings->colorOrDefault(&AppSettings::timerColorCritical);
+    s->look.timerColor = timerColour(s->phase);
     s->look.clockColor = settings->colorOrDefault(&AppSettings::clockColor);
     s->look.messageColor = settings->colorOrDefault(&AppSettings::messageColor);
     s->look.bgColor = settings->colorOrDefault(&AppSettings::bgColor);
@@ -311,4 +362,12 @@ void LiveRemote::previousCue()
 void LiveRemote::goToCue(int index)
 {
     live->goToCue(index);
+}
+
+RemoteTarget::Report LiveRemote::report() const
+{
+    if (!journal)
+        return Report();
+    const ShowReport made = journal->report();
+    return {made.toJson(), made.toCsv()};
 }

@@ -6,6 +6,7 @@
 
 class AppSettings;
 class LiveShow;
+class ShowJournal;
 class StageFeed;
 
 // The remote control's way into the show: each action is the live show's
@@ -50,6 +51,10 @@ public:
     void previousCue() override;
     void goToCue(int index) override;
 
+    // Where the report comes from; without it there is none.
+    void setJournal(const ShowJournal *journal) { this->journal = journal; }
+    Report report() const override;
+
     // The web view's copy of the stage's picture: at most this many pixels
     // either way.
     static constexpr int kMaxServedSide = 3840;
@@ -59,11 +64,16 @@ private:
     void noteChange();
     void fillLook(RemoteState *s) const;
     void fillShowState(RemoteState *s) const;
+    void fillTiming(RemoteState *s) const;
+    QColor timerColour(const QString &phase) const;
 
     LiveShow *live;
     const AppSettings *settings;
     const StageFeed *stage;
+    const ShowJournal *journal = nullptr;
     QTimer coalesce;
+    // The count's last change on the steady clock (RemoteClock::steadyMs).
+    qint64 countAt = 0;
     // The stage's picture as last encoded, and the key of the picture it
     // came from: one encoding per change, however many requests.
     mutable EncodedImage encoded;

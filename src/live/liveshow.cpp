@@ -72,11 +72,13 @@ void LiveShow::setDuration(int seconds)
 {
     timer->setDuration(seconds);
     note(Duration);
+    emit operated(Operation::Set, seconds);
 }
 
 void LiveShow::addSeconds(int seconds)
 {
     timer->addSeconds(seconds);
+    emit operated(Operation::Add, seconds);
 }
 
 void LiveShow::selectPreset(int index)
@@ -88,24 +90,27 @@ void LiveShow::selectPreset(int index)
 void LiveShow::start()
 {
     timer->start();
+    emit operated(Operation::Start, 0);
 }
 
 void LiveShow::pause()
 {
     timer->pause();
+    emit operated(Operation::Pause, 0);
 }
 
 void LiveShow::toggle()
 {
     if (timer->isRunning())
-        timer->pause();
+        pause();
     else
-        timer->start();
+        start();
 }
 
 void LiveShow::reset()
 {
     timer->reset();
+    emit operated(Operation::Reset, 0);
 }
 
 void LiveShow::setCountUp(bool up)
@@ -114,6 +119,7 @@ void LiveShow::setCountUp(bool up)
         return;
     timer->setCountUp(up);
     note(Direction);
+    emit operated(up ? Operation::CountUp : Operation::CountDown, 0);
 }
 
 void LiveShow::countDownFrom(int seconds)

@@ -37,6 +37,8 @@ public:
     Q_DECLARE_FLAGS(Changes, Change)
 
     enum class Origin { Operator, Cue };
+    // The operations of the count, as `operated` names them.
+    enum class Operation { Set, Add, Start, Pause, Reset, CountUp, CountDown };
     enum ViewMode { Timer = 0, Clock = 1, Both = 2 };
 
     explicit LiveShow(QObject *parent = nullptr);
@@ -111,6 +113,10 @@ signals:
     void changed(LiveShow::Changes what);
     // The stage is to flash the message on it now.
     void messageFlashed();
+    // An operation of the count was asked for, by whatever input, with its
+    // seconds (Set, Add). What happens to the stage and the running order
+    // shows in `changed` and the running order's own signals.
+    void operated(LiveShow::Operation operation, int seconds);
 
 private:
     void setMessage(const QString &text, Origin from);

@@ -22,7 +22,10 @@
 
 namespace {
 
-constexpr int clockIntervalMs = 500;
+// The clock looks again just after each whole second of the wall clock, so
+// that it shows a new second within a few milliseconds of it; a wake-up
+// that comes a hair early looks again at once.
+constexpr qint64 clockLateMs = 2;
 constexpr int blinkIntervalMs = 500;
 
 } // namespace
@@ -35,8 +38,10 @@ OutputWindow::OutputWindow(AppSettings *settings, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildUi();
 
+    clockTimer.setSingleShot(true);
+    clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&clockTimer, &QTimer::timeout, this, &OutputWindow::tickClock);
-    clockTimer.start(clockIntervalMs);
+    aimClock();
     connect(&blinkTimer, &QTimer::timeout, this, &OutputWindow::tickBlink);
     setupMessage();
 
@@ -133,10 +138,6 @@ void OutputWindow::onTimerTick(int v)
         if (!blinkTimer.isActive() && settings->blinkEnabled) {
             blinkOn = true;
             blinkTimer.start(blinkIntervalMs);
-            // The clock's own 500 ms take the blink's step, so that both
-            // wake the program once instead of twice; the clock still looks
-            // at the time every 500 ms.
-            clockTimer.start(clockIntervalMs);
         }
     } else if (countUp || v > 0) {
         if (blinkTimer.isActive()) {
@@ -187,11 +188,18 @@ void OutputWindow::setCountUp(bool up)
     emit contentChanged();
 }
 
+void OutputWindow::aimClock()
+{
+    const qint64 intoSecond = QDateTime::currentMSecsSinceEpoch() % 1000;
+    clockTimer.start(int(1000 - intoSecond + clockLateMs));
+}
+
 void OutputWindow::tickClock()
 {
-    if (viewMode != Timer)
-        renderClock();
+    aimClock();
     const QString text = clockText();
+    if (viewMode != Timer)
+        renderClock(text);
     if (text != lastClockText) {
         lastClockText = text;
         emit clockChanged();

@@ -113,6 +113,7 @@ private:
     static constexpr int kProgressMax = 1000;
 
     void buildUi();
+    void aimClock();
     void refreshLook();
     bool typeWaits() const;
     void updateFontScale();
@@ -122,6 +123,7 @@ private:
     void renderTimer();
     void renderTimerDark();
     void renderClock();
+    void renderClock(const QString &text);
     void setupMessage();
     void renderMessage();
     void scheduleMessage();

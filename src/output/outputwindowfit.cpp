@@ -211,7 +211,11 @@ void OutputWindow::renderTimerDark()
 
 void OutputWindow::renderClock()
 {
-    const QString text = clockText();
+    renderClock(clockText());
+}
+
+void OutputWindow::renderClock(const QString &text)
+{
     if (text != clockLabel->text())
         ++changes;
     clockLabel->changeLine([this, &text] {

@@ -88,13 +88,13 @@ QColor ReadoutLabel::backdrop() const
 
 bool ReadoutLabel::Line::operator==(const Line &other) const
 {
-    return text == other.text && fontKey == other.fontKey && color == other.color &&
+    return text == other.text && font == other.font && color == other.color &&
            visible == other.visible && box == other.box && alignment == other.alignment;
 }
 
 ReadoutLabel::Line ReadoutLabel::line() const
 {
-    return {text(),      font().key(),   palette().color(foregroundRole()).rgba(),
+    return {text(),      font(),         palette().color(foregroundRole()).rgba(),
             textVisible, contentsRect(), alignment()};
 }
 
@@ -114,7 +114,7 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
     const Line after = line();
     if (after == before)
         return;
-    if (after.fontKey != before.fontKey || after.box != before.box ||
+    if (after.font != before.font || after.box != before.box ||
         after.alignment != before.alignment || !isSimpleLine(before.text) ||
         !isSimpleLine(after.text)) {
         update();
@@ -158,10 +158,10 @@ void ReadoutLabel::changeLine(const std::function<void()> &change)
 // line they asked for last.
 const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) const
 {
-    const QString fontKey = font().key();
+    const QFont current = font();
     const QRect box = contentsRect();
     for (const LineLayout &known : layouts) {
-        if (known.text == text && known.fontKey == fontKey && known.box == box)
+        if (known.text == text && known.font == current && known.box == box)
             return known;
     }
     LineLayout &slot = layouts[nextLayout];
@@ -181,7 +181,7 @@ const ReadoutLabel::LineLayout &ReadoutLabel::layoutOf(const QString &text) cons
             ink |= metrics.boundingRect(c).translated(x, origin.y());
         x += metrics.horizontalAdvance(c);
     }
-    slot = {text,  fontKey,
+    slot = {text,  current,
             box,   origin,
             width, ink.adjusted(-inkMargin, -inkMargin, inkMargin, inkMargin).toAlignedRect()};
     return slot;
@@ -309,11 +309,10 @@ ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &
                                                QRgb backdrop, const QTransform &device,
                                                int renderHints)
 {
-    const QString key = font.key();
     const QRgb rgba = color.rgba();
     ++useCount;
     for (const auto &set : sets) {
-        if (set->fontKey == key && set->color == rgba && set->backdrop == backdrop &&
+        if (set->font == font && set->color == rgba && set->backdrop == backdrop &&
             set->sx == device.m11() && set->sy == device.m22() && set->renderHints == renderHints) {
             set->lastUse = useCount;
             if (set->glyphs.size() > maxGlyphsPerSet) {
@@ -330,7 +329,7 @@ ReadoutLabel::GlyphSet &ReadoutLabel::glyphSet(const QFont &font, const QColor &
         sets.erase(oldest);
     }
     auto set = std::make_unique<GlyphSet>();
-    set->fontKey = key;
+    set->font = font;
     set->color = rgba;
     set->backdrop = backdrop;
     set->sx = device.m11();

@@ -60,7 +60,7 @@ private:
     // The glyphs of one font in one colour at one device scale.
     struct GlyphSet
     {
-        QString fontKey;
+        QFont font;
         QRgb color = 0;
         QRgb backdrop = 0; // opaque, or 0: the glyphs are transparent around their ink
         qreal sx = 1;
@@ -75,7 +75,7 @@ private:
     struct Line
     {
         QString text;
-        QString fontKey;
+        QFont font;
         QRgb color = 0;
         bool visible = true;
         QRect box;
@@ -86,7 +86,7 @@ private:
     struct LineLayout
     {
         QString text;
-        QString fontKey;
+        QFont font;
         QRect box;
         QPointF origin; // the left end of the baseline
         qreal width = 0;

@@ -2,6 +2,7 @@
 
 #include "repaintguard.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextDocument>
@@ -14,7 +15,7 @@ SteadyLabel::SteadyLabel(const QString &text, QWidget *parent)
 
 bool SteadyLabel::HintKey::operator==(const HintKey &other) const
 {
-    return text == other.text && fontKey == other.fontKey && dpi == other.dpi &&
+    return text == other.text && font == other.font && dpi == other.dpi &&
            margins == other.margins && margin == other.margin && indent == other.indent &&
            alignment == other.alignment && minimum == other.minimum && maximum == other.maximum;
 }
@@ -27,10 +28,31 @@ bool SteadyLabel::isPlainLine(const QString &text) const
            !(textInteractionFlags() & ~Qt::LinksAccessibleByMouse);
 }
 
+// In a font of fixed pitch every character takes the same advance, so texts
+// that differ only in their digits measure the same: a countdown's seconds
+// share one measure instead of laying out a new text each second.
+QString SteadyLabel::measuredText() const
+{
+    const QFont current = font();
+    if (!pitchKnown || pitchFont != current) {
+        pitchFont = current;
+        pitchFixed = QFontInfo(current).fixedPitch();
+        pitchKnown = true;
+    }
+    QString t = text();
+    if (!pitchFixed)
+        return t;
+    for (QChar &c : t) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = QLatin1Char('0');
+    }
+    return t;
+}
+
 SteadyLabel::HintKey SteadyLabel::hintKey() const
 {
-    return {text(),   font().key(),     logicalDpiY(), contentsMargins(), margin(),
-            indent(), int(alignment()), minimumSize(), maximumSize()};
+    return {measuredText(), font(),           logicalDpiY(), contentsMargins(), margin(),
+            indent(),       int(alignment()), minimumSize(), maximumSize()};
 }
 
 void SteadyLabel::measure() const

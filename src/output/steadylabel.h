@@ -69,7 +69,7 @@ private:
     struct HintKey
     {
         QString text;
-        QString fontKey;
+        QFont font;
         int dpi = 0;
         QMargins margins;
         int margin = 0;
@@ -80,10 +80,15 @@ private:
         bool operator==(const HintKey &other) const;
     };
     HintKey hintKey() const;
+    QString measuredText() const;
     void measure() const;
 
     mutable HintKey measuredFor;
     mutable QSize hint;
     mutable QSize minimumHint;
     mutable bool measured = false;
+    // Whether the label's font has a fixed pitch, asked once per font.
+    mutable QFont pitchFont;
+    mutable bool pitchFixed = false;
+    mutable bool pitchKnown = false;
 };

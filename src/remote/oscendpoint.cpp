@@ -90,8 +90,21 @@ OscEndpoint::OscEndpoint(RemoteTarget *target, QObject *parent)
     , actions(target)
     , target(target)
     , feedbackSocket(new QUdpSocket(this))
+{}
+
+// Feedback follows the show only while it has somewhere to go: with OSC off
+// the remote target's changes cost nothing here.
+void OscEndpoint::followTarget()
 {
-    connect(target, &RemoteTarget::changed, this, &OscEndpoint::sendFeedback);
+    const bool wanted = !feedbackHost.isNull() && isListening();
+    if (wanted == bool(targetLink))
+        return;
+    if (wanted) {
+        targetLink = connect(target, &RemoteTarget::changed, this, &OscEndpoint::sendFeedback);
+    } else {
+        disconnect(targetLink);
+        targetLink = QMetaObject::Connection();
+    }
 }
 
 OscEndpoint::~OscEndpoint()
@@ -143,6 +156,7 @@ bool OscEndpoint::listen(const QHostAddress &localAddress, quint16 port,
     notifier = new QSocketNotifier(qintptr(socketFd), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &OscEndpoint::readPending);
     lastFeedback.reset();
+    followTarget();
     sendFeedback();
     return true;
 }
@@ -154,6 +168,7 @@ void OscEndpoint::close()
     server.reset();
     socketFd = -1;
     boundPort = 0;
+    followTarget();
 }
 
 bool OscEndpoint::isListening() const
@@ -209,6 +224,7 @@ void OscEndpoint::setFeedbackAddress(const QHostAddress &address)
 {
     feedbackHost = address;
     lastFeedback.reset();
+    followTarget();
     sendFeedback();
 }
 

@@ -72,6 +72,7 @@ signals:
     void feedbackErrorChanged();
 
 private:
+    void followTarget();
     struct LoServerDeleter
     {
         void operator()(void *server) const;
@@ -105,6 +106,7 @@ private:
     // bound to loopback while the desk is elsewhere.
     QUdpSocket *feedbackSocket;
     QHostAddress feedbackHost; // null: no feedback, or its name not found yet
+    QMetaObject::Connection targetLink;
     quint16 feedbackPort = 0;
     int feedbackLookup = -1;
     QString feedbackProblem;

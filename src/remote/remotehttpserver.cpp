@@ -38,6 +38,7 @@ constexpr Asset kAssets[] = {
     {"/web/index.css", ":/web/index.css", "text/css; charset=utf-8"},
     {"/web/operator.js", ":/web/operator.js", "text/javascript; charset=utf-8"},
     {"/web/operator.css", ":/web/operator.css", "text/css; charset=utf-8"},
+    {"/web/stagetime.js", ":/web/stagetime.js", "text/javascript; charset=utf-8"},
 };
 
 // Browsers must not cache or sniff what carries the show's state, nor pass
@@ -296,7 +297,8 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
     // the running order's cues and the ready-made messages.
     const bool isShow = action == QLatin1String("show");
     const bool isMessages = action == QLatin1String("messages");
-    const bool isState = isShow || isMessages || action == QLatin1String("state");
+    const bool isReport = action == QLatin1String("report");
+    const bool isState = isShow || isMessages || isReport || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
         answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
         return;
@@ -325,6 +327,10 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
             return;
         }
     }
+    if (isReport) {
+        serveReport(request, socket);
+        return;
+    }
     if (isMessages) {
         answerJson(socket,
                    QJsonObject{{QStringLiteral("messages"),
@@ -333,6 +339,25 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
         return;
     }
     answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
+}
+
+// The show's report, planned against actual: JSON, or CSV for a spreadsheet.
+void RemoteHttpServer::serveReport(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QString format = request.query().queryItemValue(QStringLiteral("format"));
+    if (!format.isEmpty() && format != QLatin1String("json") && format != QLatin1String("csv")) {
+        answerError(socket, Status::BadRequest, QStringLiteral("format is json or csv"));
+        return;
+    }
+    const RemoteTarget::Report report = target->report();
+    if (report.json.isEmpty()) {
+        answerError(socket, Status::NotFound, QStringLiteral("no show report"));
+        return;
+    }
+    if (format == QLatin1String("csv"))
+        reply(socket, report.csv, QByteArrayLiteral("text/csv; charset=utf-8"), Status::Ok);
+    else
+        answerJson(socket, report.json, Status::Ok);
 }
 
 void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)

@@ -14,6 +14,7 @@
 
 class BoundedTcpServer;
 class QHostAddress;
+class QJsonObject;
 class QTcpSocket;
 class QWebSocket;
 class RemoteTarget;
@@ -28,6 +29,8 @@ class RemoteTarget;
 //   GET  /api/state              the state as JSON
 //   GET  /api/show               the running order's cue list
 //   GET  /api/messages           the ready-made messages' texts
+//   GET  /api/report             the show's report, planned against actual
+//                                (?format=csv: as CSV)
 //   POST /api/<action>           runs an action, answers the new state (control key)
 //   GET  /, /background          the web view's page and background image
 //   GET  /operator               the operator's page for a phone or tablet (control key)
@@ -106,6 +109,7 @@ private:
     bool acceptUpgrade(const QHttpServerRequest &request, QTcpSocket *socket);
     void serveApi(const QHttpServerRequest &request, const QString &action, QTcpSocket *socket,
                   bool mayAct);
+    void serveReport(const QHttpServerRequest &request, QTcpSocket *socket);
     void servePage(QTcpSocket *socket, const QString &resource);
     // A page's own script or style sheet; false when `path` names none.
     bool serveAsset(const QHttpServerRequest &request, const QString &path, QTcpSocket *socket);
@@ -114,6 +118,8 @@ private:
     void takeWebSockets();
     void onWebSocketMessage(QWebSocket *socket, const QString &text);
     QByteArray stateMessage() const;
+    static QByteArray stateMessage(const QJsonObject &state);
+    static void replyTime(QWebSocket *socket, const QVariant &sent);
     // The connection under `socket`, among those handed to the upgrade.
     Upgrade takeUpgraded(const QWebSocket *socket);
     static QByteArray textFrame(const QByteArray &payload);

@@ -43,7 +43,31 @@ QJsonValue showJson(const RemoteState &state)
     };
 }
 
+QJsonValue timingJson(const RemoteState::Timing &timing)
+{
+    QJsonValue next(QJsonValue::Null);
+    if (timing.hasNext) {
+        next = QJsonObject{
+            {QStringLiteral("seconds"), timing.nextSeconds},
+            {QStringLiteral("text"), timing.nextText},
+            {QStringLiteral("phase"), timing.nextPhase},
+            {QStringLiteral("timerColor"), timing.nextTimerColor.name()},
+            {QStringLiteral("progress"), timing.nextProgress},
+        };
+    }
+    return QJsonObject{
+        {QStringLiteral("now"), timing.now},
+        {QStringLiteral("countAt"), timing.countAt},
+        {QStringLiteral("nextTickIn"),
+         timing.nextTickIn >= 0 ? QJsonValue(timing.nextTickIn) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("clockMs"), timing.clockMs},
+        {QStringLiteral("next"), next},
+    };
+}
+
 } // namespace
+
+const QString RemoteState::kTimingKey = QStringLiteral("timing");
 
 QJsonObject RemoteState::toJson() const
 {
@@ -76,6 +100,7 @@ QJsonObject RemoteState::toJson() const
         {QStringLiteral("blackout"), blackout},
     };
     object.insert(QStringLiteral("presets"), presetsJson);
+    object.insert(kTimingKey, timingJson(timing));
     return object;
 }
 

@@ -70,7 +70,29 @@ struct RemoteState
         int planRevision = 0;
     } show;
 
+    // When the stage changes, on the program's steady clock (milliseconds,
+    // RemoteClock::steadyMs), so that a page that knows its offset from that
+    // clock draws each change when the stage does, not when a message
+    // happens to arrive.
+    struct Timing
+    {
+        qint64 now = 0;         // when this state was taken
+        qint64 countAt = 0;     // the count's last change: a tick, a set
+        qint64 nextTickIn = -1; // from `now` to the next tick; -1 while stopped
+        int clockMs = 0;        // the stage's wall clock at `now`, since its midnight
+        // What the stage shows at the next tick if nothing else comes first.
+        bool hasNext = false;
+        int nextSeconds = 0;
+        QString nextText;
+        QString nextPhase;
+        QColor nextTimerColor;
+        double nextProgress = 0;
+    } timing;
+
     QJsonObject toJson() const;
+    // The part that changes with every reading of the clock; a state whose
+    // other parts are the same says nothing new.
+    static const QString kTimingKey;
 
     static QString phaseName(int seconds, int warningThreshold);
     static QString viewName(int mode);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 
@@ -64,6 +65,16 @@ public:
     virtual void nextCue() = 0;
     virtual void previousCue() = 0;
     virtual void goToCue(int index) = 0;
+
+    // The report of the show, planned against actual, made by the target
+    // in both forms: JSON (GET /api/report) and CSV (?format=csv). An empty
+    // object where there is no report to give.
+    struct Report
+    {
+        QJsonObject json;
+        QByteArray csv;
+    };
+    virtual Report report() const { return Report(); }
 
 signals:
     // Something in state() may have changed. Implementations coalesce, so a

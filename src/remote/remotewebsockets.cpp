@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <cmath>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -102,6 +103,12 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
         reply(QStringLiteral("missing parameter: action"));
         return;
     }
+    // "time" asks for the server's steady clock, to this client alone: a
+    // page estimates its offset from the round trip.
+    if (action.toString() == QLatin1String("time")) {
+        replyTime(socket, params.value(QStringLiteral("t")));
+        return;
+    }
     // "show" asks for the cue list, to this client alone.
     if (action.toString() == QLatin1String("show")) {
         const QJsonObject message{{QStringLiteral("type"), QStringLiteral("show")},
@@ -118,10 +125,28 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
         reply(result.error);
 }
 
+void RemoteHttpServer::replyTime(QWebSocket *socket, const QVariant &sent)
+{
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("time")},
+                        {QStringLiteral("now"), RemoteClock::steadyMs()}};
+    // The page's own send time comes back as it was, if it is a number.
+    bool isNumber = false;
+    const double t = sent.toDouble(&isNumber);
+    if (isNumber && sent.typeId() == QMetaType::Double && std::isfinite(t))
+        message.insert(QStringLiteral("t"), t);
+    socket->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
 QByteArray RemoteHttpServer::stateMessage() const
 {
+    return stateMessage(target->state().toJson());
+}
+
+QByteArray RemoteHttpServer::stateMessage(const QJsonObject &state)
+{
     const QJsonObject message{{QStringLiteral("type"), QStringLiteral("state")},
-                              {QStringLiteral("state"), target->state().toJson()}};
+                              {QStringLiteral("state"), state}};
     return QJsonDocument(message).toJson(QJsonDocument::Compact);
 }
 
@@ -131,10 +156,16 @@ void RemoteHttpServer::broadcastState()
         lastBroadcast.clear();
         return;
     }
-    const QByteArray message = stateMessage();
-    if (message == lastBroadcast)
+    // The timing moves on with every reading; only a change of what the
+    // stage shows is news.
+    QJsonObject state = target->state().toJson();
+    const QJsonValue timing = state.take(RemoteState::kTimingKey);
+    const QByteArray said = QJsonDocument(state).toJson(QJsonDocument::Compact);
+    if (said == lastBroadcast)
         return;
-    lastBroadcast = message;
+    lastBroadcast = said;
+    state.insert(RemoteState::kTimingKey, timing);
+    const QByteArray message = stateMessage(state);
     const QByteArray frame = textFrame(message);
     // A copy: closing a stalled client takes it off the list.
     const QList<QWebSocket *> all = sockets;

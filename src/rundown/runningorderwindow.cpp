@@ -111,6 +111,10 @@ QLayout *RunningOrderWindow::buildFileRow()
         connect(b, &QPushButton::clicked, this, signal);
     }
     row->addStretch();
+    QPushButton *report = button(tr("Report\u2026"), "reportBtn");
+    report->setToolTip(tr("The show planned against actual: export as CSV or PDF, or print"));
+    row->addWidget(report);
+    connect(report, &QPushButton::clicked, this, &RunningOrderWindow::reportRequested);
     return row;
 }
 

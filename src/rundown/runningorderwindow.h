@@ -37,6 +37,7 @@ signals:
     void saveAsRequested();
     void importRequested();
     void closeRequested();
+    void reportRequested();
 
 private:
     QLayout *buildFileRow();

@@ -3,9 +3,11 @@
 #include "csvimport.h"
 #include "cuestrip.h"
 #include "liveshow.h"
+#include "reportdialog.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showfile.h"
+#include "showjournal.h"
 #include "storefile.h"
 #include "timerengine.h"
 
@@ -97,7 +99,7 @@ void ShowDesk::askAndClose()
 
 ShowDesk::~ShowDesk()
 {
-    delete orderView;
+    delete orderView; // and the report dialog it holds
 }
 
 QString ShowDesk::lastFileKey()
@@ -114,8 +116,27 @@ RunningOrderWindow *ShowDesk::orderWindow()
         connect(orderView, &RunningOrderWindow::saveAsRequested, this, &ShowDesk::chooseAndSaveAs);
         connect(orderView, &RunningOrderWindow::importRequested, this, &ShowDesk::chooseAndImport);
         connect(orderView, &RunningOrderWindow::closeRequested, this, &ShowDesk::askAndClose);
+        connect(orderView, &RunningOrderWindow::reportRequested, this, &ShowDesk::openReport);
     }
     return orderView;
+}
+
+ReportDialog *ShowDesk::reportDialog()
+{
+    if (!reportView) {
+        reportView = new ReportDialog([this] { return journal ? journal->report() : ShowReport(); },
+                                      orderWindow());
+    }
+    return reportView;
+}
+
+void ShowDesk::openReport()
+{
+    ReportDialog *dialog = reportDialog();
+    dialog->refresh();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void ShowDesk::openOrderWindow()

@@ -5,6 +5,8 @@
 
 class CueStrip;
 class LiveShow;
+class ReportDialog;
+class ShowJournal;
 class QMainWindow;
 class RunningOrderWindow;
 class ShowController;
@@ -26,6 +28,11 @@ public:
     // Made on first use.
     RunningOrderWindow *orderWindow();
     void openOrderWindow();
+    // Where the show's report comes from: the journal kept while it runs.
+    void setJournal(const ShowJournal *journal) { this->journal = journal; }
+    // "Show Report", made on first use and read afresh each time.
+    ReportDialog *reportDialog();
+    void openReport();
 
     // Each reports a failure in a message box that does not block the show
     // and keeps it in lastError(); true when it worked. Save asks first when
@@ -66,6 +73,8 @@ private:
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;
+    QPointer<ReportDialog> reportView;
+    const ShowJournal *journal = nullptr;
     QString error;
     // What the show file held when it was opened or last saved here.
     QByteArray fileDigest;

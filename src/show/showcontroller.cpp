@@ -73,6 +73,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
     loaded = true;
     if (!wasLoaded)
         emit loadedChanged(true);
+    emit showLoaded();
     notePlanChange();
     emit currentChanged(show.current);
 }

@@ -85,6 +85,8 @@ public:
 
 signals:
     void loadedChanged(bool loaded);
+    // A running order was loaded: a new show, whatever was loaded before.
+    void showLoaded();
     void changed(); // the list, the plan, the current cue or a cue's run
     void currentChanged(int index);
     // Something the operator should read: "This is the last cue."
