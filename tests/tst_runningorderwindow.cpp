@@ -394,10 +394,18 @@ void TestRunningOrderWindow::remoteSeesTheCue()
     const RemoteShow list = remote.show();
     QCOMPARE(list.cues.size(), 3);
     QCOMPARE(list.cues.at(2).plannedStart, QStringLiteral("19:15:00"));
+    QCOMPARE(list.planRevision, state.show.planRevision);
+    QCOMPARE(list.revision, state.show.revision);
     remote.nextCue();
     QCOMPARE(remote.cueIndex(), 2);
     remote.previousCue();
     QCOMPARE(remote.cueIndex(), 1);
+    // Steps move the revision, not the plan's; an edit moves both.
+    QVERIFY(remote.state().show.revision > state.show.revision);
+    QCOMPARE(remote.state().show.planRevision, state.show.planRevision);
+    show->removeCue(2);
+    QVERIFY(remote.state().show.planRevision > state.show.planRevision);
+    QCOMPARE(remote.show().planRevision, remote.state().show.planRevision);
 }
 
 // The running order's show keys, as the Shortcuts tab assigns them; they do

@@ -4,6 +4,7 @@
 #include "browserguard.h"
 #include "connectionguard.h"
 #include "httpanswer.h"
+#include "httpparameters.h"
 #include "remotetarget.h"
 
 #include <QFile>
@@ -44,7 +45,9 @@ constexpr Asset kAssets[] = {
 // the page's address (it held the key) on to anything, nor show it inside
 // another site's frame or run anything in it that is not the program's own
 // files. The answer is in the request's HTTP version and closes the
-// connection when the request asked.
+// connection when the request asked. An answer that would leave too much
+// unread closes the connection instead (SendGuard); one that the peer
+// leaves waiting holds its next requests back (ConnectionGuard).
 void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, Status status,
            bool close = false)
 {
@@ -52,7 +55,7 @@ void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, S
     const RequestFraming::Request request =
         guard ? guard->nextToAnswer() : RequestFraming::Request();
     close = close || !request.keepAlive;
-    socket->write(HttpAnswer::build(
+    const QByteArray answer = HttpAnswer::build(
         int(status), request.minorVersion,
         {{QByteArrayLiteral("Content-Type"), type},
          {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
@@ -61,9 +64,22 @@ void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, S
          {QByteArrayLiteral("Content-Security-Policy"),
           QByteArrayLiteral("default-src 'self'; connect-src 'self'; frame-ancestors 'none'")},
          {QByteArrayLiteral("X-Frame-Options"), QByteArrayLiteral("DENY")}},
-        body, close));
-    if (close)
+        body, close);
+    SendGuard *send = SendGuard::of(socket);
+    if (send && !send->admit(answer.size()))
+        return;
+    socket->write(answer);
+    if (close) {
         socket->disconnectFromHost();
+        return;
+    }
+    // Out at once as far as the peer takes it: what stays behind means it
+    // is not reading.
+    socket->flush();
+    if (send && send->closeIfStalled(true))
+        return;
+    if (guard)
+        guard->holdWhileUnsent();
 }
 
 void answerJson(QTcpSocket *socket, const QJsonObject &object, Status status, bool close = false)
@@ -92,28 +108,6 @@ bool isUpgrade(const QHttpServerRequest &request)
 {
     return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
            0;
-}
-
-// An action's parameters: the query items, and a JSON object body's members
-// (controllers send either). The message text may also be the plain body.
-QVariantMap parametersOf(const QHttpServerRequest &request, const QString &action)
-{
-    QVariantMap params;
-    const auto items = request.query().queryItems(QUrl::FullyDecoded);
-    for (const auto &item : items) {
-        if (item.first != QLatin1String("key"))
-            params.insert(item.first, item.second);
-    }
-    const QByteArray body = request.body();
-    const QJsonDocument json = QJsonDocument::fromJson(body);
-    if (json.isObject()) {
-        const QVariantMap members = json.object().toVariantMap();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            params.insert(it.key(), it.value());
-    } else if (action == QLatin1String("message") && !body.isEmpty()) {
-        params.insert(QStringLiteral("text"), QString::fromUtf8(body));
-    }
-    return params;
 }
 
 Status statusOf(RemoteActions::Result::Status status)
@@ -170,6 +164,7 @@ bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
         return false;
     }
     listener->setClock(clock);
+    listener->setStallTimeout(stallMs);
     bind(listener);
     return true;
 }
@@ -179,6 +174,10 @@ void RemoteHttpServer::setClock(const RemoteClock::Source &source)
     clock = source;
     for (BoundedTcpServer *listener : listeners())
         listener->setClock(source);
+    for (const Client &client : std::as_const(clients)) {
+        if (SendGuard *send = SendGuard::of(client.transport))
+            send->setClock(source);
+    }
 }
 
 QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
@@ -315,8 +314,14 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
                         .arg(action, isState ? QStringLiteral("GET") : QStringLiteral("POST")));
         return;
     }
+    const HttpParameters::Result params =
+        HttpParameters::of(request.query(), request.body(), action);
+    if (!params.ok()) {
+        answerError(socket, Status::BadRequest, params.error);
+        return;
+    }
     if (!isState) {
-        const RemoteActions::Result result = actions.run(action, parametersOf(request, action));
+        const RemoteActions::Result result = actions.run(action, params.params);
         if (!result.ok()) {
             answerError(socket, statusOf(result.status), result.error);
             return;
