@@ -50,6 +50,10 @@ public:
     void nextCue() override { record(QStringLiteral("cue/next")); }
     void previousCue() override { record(QStringLiteral("cue/previous")); }
     void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
+    bool canUndoCue() const override { return undoSteps > 0; }
+    bool canRedoCue() const override { return redoSteps > 0; }
+    void undoCue() override { record(QStringLiteral("cue/undo")); }
+    void redoCue() override { record(QStringLiteral("cue/redo")); }
     void setBlackout(bool on) override
     {
         record(QStringLiteral("blackout %1").arg(int(on)));
@@ -70,6 +74,8 @@ public:
     QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
+    int undoSteps = 0; // what the running order's history holds
+    int redoSteps = 0;
     RemoteShow cueList;
     QStringList readyTexts{QStringLiteral("Five minutes"), QStringLiteral("Wrap up"),
                            QStringLiteral("Break")};

@@ -182,7 +182,9 @@ void TestLiveShow::operations_data()
     row("view out of range", {"view 3"}, "300/300, stopped", "");
     row("output hidden", {"output 0"}, "300/300, stopped, output hidden", "output");
     row("output back", {"output 0", "toggleoutput"}, "300/300, stopped", "output");
-    row("cues: loaded", {"load"}, "300/300, stopped, cue 0", "cue");
+    row("cues: loaded, the first cue set", {"load"}, "60/60, stopped, cue 0", "count duration cue");
+    row("cues: loaded while a count runs, the count goes on", {"set 90", "start", "load"},
+        "90/90, running, cue 0", "cue");
     row("cues: go", {"load", "go 1"}, "120/120, stopped, cue 1", "count duration cue");
     row("cues: go while running starts the cue", {"load", "start", "go 2"}, "30/30, running, cue 2",
         "count running duration message cue");
@@ -194,7 +196,7 @@ void TestLiveShow::operations_data()
         "count running duration cue");
     row("cues: go without a running order", {"go 1"}, "300/300, stopped", "");
     row("cues: a cue's message when it starts", {"load", "go 0", "start"},
-        "60/60, running, \"Welcome to day 1\", cue 0", "running message cue");
+        "60/60, running, \"Welcome to day 1\", cue 0", "count running duration message cue");
     row("cues: a cue's message ends with it", {"load", "start", "next"}, "120/120, running, cue 1",
         "count running duration message cue");
     row("cues: the operator's message stays", {"load", "start", "push Mind the cables", "next"},

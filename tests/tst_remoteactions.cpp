@@ -308,7 +308,7 @@ void TestRemoteActions::noReadyMessagesChangesNothing()
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 19);
+    QCOMPARE(names.size(), 21);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));

@@ -221,7 +221,8 @@ void TestRunningOrderWindow::tableGoesAndEdits()
              QStringLiteral("until 19:30"));
     QCOMPARE(model->index(2, CueTableModel::PlannedStart).data().toString(),
              QStringLiteral("19:30:00"));
-    QCOMPARE(window->offsetText(), QStringLiteral("on time"));
+    // Keynote is current and planned for 19:30; the show has not begun.
+    QCOMPARE(window->offsetText(), QStringLiteral("starts in 30:00"));
 
     // A drag's drop moves the row; the current cue moves with it.
     QMimeData *data = model->mimeData({model->index(2, 0)});

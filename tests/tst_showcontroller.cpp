@@ -72,6 +72,7 @@ void TestShowController::init()
     });
     show->setMessagePusher([this](const QString &t) { calls << QStringLiteral("message ") + t; });
     show->load(sample(), QStringLiteral("gala.tessarin"));
+    calls.clear(); // the load's own setting of the first cue: see armedOnLoad
 }
 
 void TestShowController::cleanup()
@@ -228,14 +229,19 @@ void TestShowController::editingKeepsCurrent_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<int>("current"); // after the edit; it was 1 ("Welcome")
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("timer"); // what reached the timer
 
-    QTest::newRow("insert before") << "insert 0" << 2 << "Welcome";
-    QTest::newRow("insert after") << "insert 2" << 1 << "Welcome";
-    QTest::newRow("remove before") << "remove 0" << 0 << "Welcome";
-    QTest::newRow("remove the current") << "remove 1" << 1 << "Keynote";
-    QTest::newRow("move the current down") << "move 1 2" << 2 << "Welcome";
-    QTest::newRow("move one over it") << "move 0 2" << 0 << "Welcome";
-    QTest::newRow("move one under it") << "move 2 0" << 2 << "Welcome";
+    const QStringList untouched;
+    QTest::newRow("insert before") << "insert 0" << 2 << "Welcome" << untouched;
+    QTest::newRow("insert after") << "insert 2" << 1 << "Welcome" << untouched;
+    QTest::newRow("remove before") << "remove 0" << 0 << "Welcome" << untouched;
+    // The timer follows the cue that takes the current one's place, so the
+    // stage never shows one cue's title over another's time.
+    QTest::newRow("remove the current")
+        << "remove 1" << 1 << "Keynote" << QStringList{QStringLiteral("set 1800")};
+    QTest::newRow("move the current down") << "move 1 2" << 2 << "Welcome" << untouched;
+    QTest::newRow("move one over it") << "move 0 2" << 0 << "Welcome" << untouched;
+    QTest::newRow("move one under it") << "move 2 0" << 2 << "Welcome" << untouched;
 }
 
 void TestShowController::editingKeepsCurrent()
@@ -243,6 +249,7 @@ void TestShowController::editingKeepsCurrent()
     QFETCH(QString, edit);
     QFETCH(int, current);
     QFETCH(QString, title);
+    QFETCH(QStringList, timer);
 
     show->go(1);
     calls.clear();
@@ -257,7 +264,7 @@ void TestShowController::editingKeepsCurrent()
         show->moveCue(a, words.at(2).toInt());
     QCOMPARE(show->order().current, current);
     QCOMPARE(show->order().currentCue()->title, title);
-    QVERIFY(calls.isEmpty()); // editing never touches the timer
+    QCOMPARE(calls, timer); // editing touches the timer only for a new current cue
     QVERIFY(show->isModified());
 }
 

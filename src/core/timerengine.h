@@ -20,6 +20,7 @@ public:
     int remaining() const { return remainingSecs; }
     int duration() const { return durationSecs; }
     bool isCountUp() const { return countUp; }
+    bool isOvertimeEnabled() const { return overtime; }
 
 signals:
     void tick(int seconds);

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QUndoStack>
 
 LiveRemote::LiveRemote(LiveShow *show, const AppSettings *settings, const StageFeed *stage,
                        QObject *parent)
@@ -309,4 +310,24 @@ void LiveRemote::previousCue()
 void LiveRemote::goToCue(int index)
 {
     live->goToCue(index);
+}
+
+bool LiveRemote::canUndoCue() const
+{
+    return live->rundown()->history()->canUndo();
+}
+
+bool LiveRemote::canRedoCue() const
+{
+    return live->rundown()->history()->canRedo();
+}
+
+void LiveRemote::undoCue()
+{
+    live->undoCue();
+}
+
+void LiveRemote::redoCue()
+{
+    live->redoCue();
 }

@@ -49,6 +49,10 @@ public:
     void nextCue() override;
     void previousCue() override;
     void goToCue(int index) override;
+    bool canUndoCue() const override;
+    bool canRedoCue() const override;
+    void undoCue() override;
+    void redoCue() override;
 
     // The web view's copy of the stage's picture: at most this many pixels
     // either way.

@@ -4,15 +4,18 @@
 #include "showcontroller.h"
 #include "showtime.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +85,8 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     noticeLabel->setStyleSheet(QLatin1String(kSmallStyle));
     noticeLabel->setTextFormat(Qt::PlainText);
     column->addWidget(noticeLabel);
+
+    addHistoryActions();
 
     connect(view, &QAbstractItemView::activated, this,
             [this](const QModelIndex &index) { this->controller->go(index.row()); });
@@ -205,11 +210,54 @@ void RunningOrderWindow::addCue()
     view->setCurrentIndex(cues->index(row, CueTableModel::Title));
 }
 
+// Ctrl+Z and Ctrl+Shift+Z anywhere in the window; a text field that has
+// the focus keeps them for its own text.
+void RunningOrderWindow::addHistoryActions()
+{
+    QAction *undo = controller->history()->createUndoAction(this, tr("Undo"));
+    undo->setObjectName(QStringLiteral("undoCueAction"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction *redo = controller->history()->createRedoAction(this, tr("Redo"));
+    redo->setObjectName(QStringLiteral("redoCueAction"));
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence shiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    if (!redoKeys.contains(shiftZ))
+        redoKeys.prepend(shiftZ);
+    redo->setShortcuts(redoKeys);
+    for (QAction *action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
 void RunningOrderWindow::removeCue()
 {
     const int row = selectedRow();
-    if (row >= 0)
-        controller->removeCue(row);
+    if (row < 0)
+        return;
+    if (row == controller->order().current && !confirmRemoveCurrent(row))
+        return;
+    controller->removeCue(row);
+}
+
+// The cue on now goes only when the operator says so; Return or Space
+// keeps it.
+bool RunningOrderWindow::confirmRemoveCurrent(int row)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"),
+                    tr("Remove \u201C%1\u201D, the cue that is on now? The show goes to the "
+                       "cue after it.")
+                        .arg(controller->order().cues.at(row).title),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("removeCurrentQuestion"));
+    box.setTextFormat(Qt::PlainText); // titles come from files
+    QPushButton *remove = box.addButton(tr("Remove"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    cancel->setFocus();
+    box.exec();
+    return box.clickedButton() == remove;
 }
 
 void RunningOrderWindow::refreshDetails()
@@ -268,6 +316,9 @@ void RunningOrderWindow::refreshTime()
     QString colour = QStringLiteral("#aaaaaa");
     if (controller->order().isEmpty()) {
         text = tr("no cues");
+    } else if (forecast.startsIn) {
+        text = tr("starts in %1").arg(ShowTime::waitText(*forecast.startsIn));
+        colour = QStringLiteral("#4ade80");
     } else if (forecast.offset) {
         const int offset = *forecast.offset;
         text = offset == 0  ? tr("on time")

@@ -14,8 +14,8 @@ class ShowController;
 
 // "Tessarin — Running Order": the cues in a table (edit in place, drag to
 // reorder, double-click or Return to go), Next and Previous, the show's
-// ahead/behind in large type, and the file commands, which it asks of its
-// owner (ShowDesk) through signals.
+// ahead/behind in large type, Undo and Redo of every step, and the file
+// commands, which it asks of its owner (ShowDesk) through signals.
 class RunningOrderWindow final : public QWidget
 {
     Q_OBJECT
@@ -49,6 +49,8 @@ private:
     int selectedRow() const;
     void addCue();
     void removeCue();
+    bool confirmRemoveCurrent(int row);
+    void addHistoryActions();
 
     ShowController *controller;
     CueTableModel *cues = nullptr;

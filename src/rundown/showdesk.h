@@ -6,6 +6,7 @@
 class CueStrip;
 class LiveShow;
 class QMainWindow;
+class QMenu;
 class RunningOrderWindow;
 class ShowController;
 
@@ -39,7 +40,8 @@ public:
     bool confirmDiscard();
     QString lastError() const { return error; }
 
-    // A show file named on the command line, else the last one opened.
+    // A show file named on the command line, else the last one opened;
+    // neither replaces the show taken up after an unexpected end.
     void openAtStart(const QStringList &arguments);
 
     static QString lastFileKey();
@@ -54,6 +56,7 @@ private:
     void askAndClose();
     void onTick();
     void showMenu(const QPoint &pos);
+    void addHistoryActions(QMenu *menu);
     void chooseAndOpen();
     void save();
     bool confirmOverwrite(const QString &path);
@@ -63,6 +66,7 @@ private:
     void rememberFile(const QString &path);
 
     QMainWindow *window;
+    LiveShow *live;
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;

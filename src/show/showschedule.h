@@ -24,7 +24,19 @@ public:
         qint64 expectedEnd = 0;
         std::optional<qint64> plannedEnd; // none without a planned start
         std::optional<int> offset;        // seconds: positive behind, negative ahead
+        // Before the show has begun: the seconds until its current cue is
+        // planned to start, while that is still to come.
+        std::optional<int> startsIn;
     };
+
+    // The one rounding rule of the show's figures: which second a moment
+    // (`momentMs`, local milliseconds) counts as. Without a running count,
+    // the wall-clock second it falls in, as the stage clock shows it. While
+    // the count runs (it started at `countStartMs`), the second the count
+    // started in plus the whole seconds it has stepped since: the count
+    // steps on the second of its START, not of the clock, and a cue's
+    // actual end, its over/under and the offset step with the time on stage.
+    static qint64 secondOf(qint64 momentMs, std::optional<qint64> countStartMs = std::nullopt);
 
     // The plan: the show's start, then each cue starts when the one before
     // is planned to end; a cue with an end time of day is planned to end
@@ -53,10 +65,17 @@ public:
     static Forecast forecast(const RunningOrder &order, qint64 now, int currentLeft);
 
     // How many seconds cue `index` ran over (negative: under) its plan:
-    // known once it has ended; while it runs, only once it is over.
+    // known once it has ended; while it runs, only once it is over. `now`
+    // and the cue's moments are seconds by secondOf, so a cue that ran to
+    // zero and moved on by itself is on time, and a cue in overtime is over
+    // by what the stage shows.
     static std::optional<int> overUnder(const RunningOrder &order, int index, qint64 now,
                                         int currentLeft);
 
-    // When a cue is planned to end if it starts at `start`.
+    // When a cue is planned to end if it starts at `start`: a time of day
+    // already past then ends it at its start, so the plan never goes back.
     static qint64 plannedEndFrom(const Cue &cue, qint64 start);
+    // When a cue that started at `start` is due to end: its duration on, or
+    // its time of day even when that had passed (it started in overtime).
+    static qint64 dueEnd(const Cue &cue, qint64 start);
 };
