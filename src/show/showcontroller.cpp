@@ -27,7 +27,7 @@ ShowController::ShowController(TimerEngine *engine, QObject *parent)
         if (running)
             onEngineStarted();
         else
-            countStartMs.reset();
+            countStart.reset();
     });
     connect(engine, &TimerEngine::tick, this, &ShowController::onTick);
 }
@@ -71,7 +71,7 @@ qint64 ShowController::nowMs() const
 
 qint64 ShowController::showNow() const
 {
-    return ShowSchedule::secondOf(nowMs(), engine->isRunning() ? countStartMs : std::nullopt);
+    return ShowSchedule::secondOf(nowMs(), engine->isRunning() ? countStart : std::nullopt);
 }
 
 void ShowController::noteChange()
@@ -179,8 +179,12 @@ void ShowController::goTo(int index, bool startIt, std::optional<qint64> endAt)
     setTimer(secondsFor(cue));
     noteChange();
     emit currentChanged(index);
-    if (startIt)
+    if (startIt) {
+        // A cue moved on to at zero starts on the second the last one ended.
+        zeroSecond = endAt;
         engine->start(); // records the start through onEngineStarted
+        zeroSecond.reset();
+    }
 }
 
 bool ShowController::next()
@@ -265,13 +269,14 @@ void ShowController::putCount(const Cue::Count &count, bool running)
 
 void ShowController::onEngineStarted()
 {
-    countStartMs = nowMs();
+    countStart = ShowSchedule::countFrom(nowMs(), restoring ? std::nullopt : zeroSecond);
+    zeroSecond.reset();
     if (restoring || !show.isValidIndex(show.current))
         return;
     Cue &cue = show.cues[show.current];
     if (cue.started())
         return;
-    cue.actualStart = ShowSchedule::secondOf(*countStartMs);
+    cue.actualStart = countStart->second;
     if (!show.begun)
         show.begun = cue.actualStart;
     if (!cue.message.isEmpty() && pushMessage)

@@ -177,8 +177,10 @@ private:
     QUndoStack *undoStack;
     RunningOrder show;
     QString path;
-    // When the running count last started, in local milliseconds.
-    std::optional<qint64> countStartMs;
+    // When the running count last started, and the second it counts from.
+    std::optional<ShowSchedule::CountStart> countStart;
+    // The second a count reached zero on, for the next cue's start.
+    std::optional<qint64> zeroSecond;
     bool loaded = false;
     bool advancePending = false;
     bool modified = false;

@@ -82,8 +82,8 @@ ShowController::Position ShowController::position() const
     p.running = engine->isRunning();
     const qint64 ms = nowMs();
     // A running count was true at its last step.
-    p.countedAtMs = p.running && countStartMs && ms >= *countStartMs
-                        ? *countStartMs + (ms - *countStartMs) / 1000 * 1000
+    p.countedAtMs = p.running && countStart && ms >= countStart->ms
+                        ? countStart->ms + (ms - countStart->ms) / 1000 * 1000
                         : ms;
     return p;
 }

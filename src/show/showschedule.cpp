@@ -33,11 +33,20 @@ qint64 floorDiv(qint64 value, qint64 by)
 
 } // namespace
 
-qint64 ShowSchedule::secondOf(qint64 momentMs, std::optional<qint64> countStartMs)
+ShowSchedule::CountStart ShowSchedule::countFrom(qint64 startMs, std::optional<qint64> zeroSecond)
 {
-    if (!countStartMs || momentMs < *countStartMs)
+    // Going on from the zero holds while the count's second stays within
+    // two of the clock's; a late move on starts on the clock again.
+    if (zeroSecond && startMs >= *zeroSecond * 1000 && startMs - *zeroSecond * 1000 < 2000)
+        return CountStart{startMs, *zeroSecond};
+    return CountStart{startMs, floorDiv(startMs, 1000)};
+}
+
+qint64 ShowSchedule::secondOf(qint64 momentMs, std::optional<CountStart> count)
+{
+    if (!count || momentMs < count->ms)
         return floorDiv(momentMs, 1000);
-    return floorDiv(*countStartMs, 1000) + (momentMs - *countStartMs) / 1000;
+    return count->second + (momentMs - count->ms) / 1000;
 }
 
 qint64 ShowSchedule::anchorOf(const RunningOrder &order, qint64 now)

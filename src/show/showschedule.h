@@ -29,14 +29,26 @@ public:
         std::optional<int> startsIn;
     };
 
-    // The one rounding rule of the show's figures: which second a moment
-    // (`momentMs`, local milliseconds) counts as. Without a running count,
-    // the wall-clock second it falls in, as the stage clock shows it. While
-    // the count runs (it started at `countStartMs`), the second the count
-    // started in plus the whole seconds it has stepped since: the count
-    // steps on the second of its START, not of the clock, and a cue's
-    // actual end, its over/under and the offset step with the time on stage.
-    static qint64 secondOf(qint64 momentMs, std::optional<qint64> countStartMs = std::nullopt);
+    // A running count: when it started (local milliseconds) and the
+    // second it counts from.
+    struct CountStart
+    {
+        qint64 ms = 0;
+        qint64 second = 0;
+    };
+    // The one rounding rule of the show's figures, in two parts. A count
+    // starts on the wall-clock second it starts in, as the stage clock
+    // shows it, except right after another count reached its zero and
+    // moved on by itself (`zeroSecond`): then it goes on from that second,
+    // so the cue that ended is on time and the next starts as it ended.
+    static CountStart countFrom(qint64 startMs, std::optional<qint64> zeroSecond = std::nullopt);
+    // Which second a moment (local milliseconds) counts as: without a
+    // running count, the wall-clock second it falls in; while one runs, the
+    // second it counts from plus the whole seconds it has stepped since.
+    // The count steps on the second of its START, not of the clock, and a
+    // cue's actual end, its over/under and the offset step with the time
+    // on stage.
+    static qint64 secondOf(qint64 momentMs, std::optional<CountStart> count = std::nullopt);
 
     // The plan: the show's start, then each cue starts when the one before
     // is planned to end; a cue with an end time of day is planned to end
