@@ -274,40 +274,42 @@ void TestShowSchedule::roundingRule_data()
 {
     QTest::addColumn<QString>("countStart"); // empty: no count runs
     QTest::addColumn<QString>("zero");       // the second a count before reached zero on
+    QTest::addColumn<int>("steps");          // what the stage has stepped; -1: not told
     QTest::addColumn<QString>("moment");
     QTest::addColumn<QString>("second");
 
     QTest::newRow("no count: the clock's second") << ""
-                                                  << ""
-                                                  << "15:37:00.100"
+                                                  << "" << -1 << "15:37:00.100"
                                                   << "15:37:00";
     QTest::newRow("a count starts on the clock's second") << "15:36:29.900"
-                                                          << ""
-                                                          << "15:36:29.900"
+                                                          << "" << -1 << "15:36:29.900"
                                                           << "15:36:29";
     QTest::newRow("it steps on its own second") << "15:36:29.900"
-                                                << ""
-                                                << "15:36:59.950"
+                                                << "" << -1 << "15:36:59.950"
                                                 << "15:36:59";
     QTest::newRow("not on the clock's: its step is still to come") << "15:36:29.900"
-                                                                   << ""
-                                                                   << "15:37:00.100"
+                                                                   << "" << -1 << "15:37:00.100"
                                                                    << "15:36:59";
     QTest::newRow("a count started on a whole second") << "15:36:29.000"
-                                                       << ""
-                                                       << "15:37:00.100"
+                                                       << "" << -1 << "15:37:00.100"
                                                        << "15:37:00";
+    QTest::newRow("a step due but not on stage yet: the stage's") << "15:36:29.900"
+                                                                  << "" << 29 << "15:36:59.903"
+                                                                  << "15:36:58";
+    QTest::newRow("the stage's steps as they are shown") << "15:36:29.900"
+                                                         << "" << 30 << "15:36:59.950"
+                                                         << "15:36:59";
+    QTest::newRow("a stalled loop: the clock's count") << "15:36:29.900"
+                                                       << "" << 25 << "15:36:59.950"
+                                                       << "15:36:59";
     QTest::newRow("moved on at zero: from the zero's second") << "15:37:00.050"
-                                                              << "15:36:59"
-                                                              << "15:37:30.060"
+                                                              << "15:36:59" << -1 << "15:37:30.060"
                                                               << "15:37:29";
     QTest::newRow("moved on late: the clock's second again") << "15:37:01.200"
-                                                             << "15:36:59"
-                                                             << "15:37:01.200"
+                                                             << "15:36:59" << -1 << "15:37:01.200"
                                                              << "15:37:01";
     QTest::newRow("before the count started: the clock") << "15:37:00.500"
-                                                         << ""
-                                                         << "15:36:58.900"
+                                                         << "" << -1 << "15:36:58.900"
                                                          << "15:36:58";
 }
 
@@ -315,6 +317,7 @@ void TestShowSchedule::roundingRule()
 {
     QFETCH(QString, countStart);
     QFETCH(QString, zero);
+    QFETCH(int, steps);
     QFETCH(QString, moment);
     QFETCH(QString, second);
 
@@ -324,9 +327,10 @@ void TestShowSchedule::roundingRule()
             zero.isEmpty() ? std::nullopt : std::optional<qint64>(at(zero));
         count = ShowSchedule::countFrom(atMs(countStart), zeroSecond);
     }
-    QCOMPARE(ShowTime::clockText(ShowSchedule::secondOf(atMs(moment), count)),
-             ShowTime::clockText(at(second)));
-    QCOMPARE(ShowSchedule::secondOf(atMs(moment), count), at(second));
+    const std::optional<qint64> stepped = steps < 0 ? std::nullopt : std::optional<qint64>(steps);
+    const qint64 got = ShowSchedule::secondOf(atMs(moment), count, stepped);
+    QCOMPARE(ShowTime::clockText(got), ShowTime::clockText(at(second)));
+    QCOMPARE(got, at(second));
 }
 
 // Per cue, with or without a planned start: A 10 min, B until 10:30.

@@ -21,6 +21,8 @@ public:
     int duration() const { return durationSecs; }
     bool isCountUp() const { return countUp; }
     bool isOvertimeEnabled() const { return overtime; }
+    // The whole seconds it has stepped since it last started.
+    qint64 stepsCounted() const { return secondsCounted; }
 
 signals:
     void tick(int seconds);

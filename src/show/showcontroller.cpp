@@ -71,7 +71,9 @@ qint64 ShowController::nowMs() const
 
 qint64 ShowController::showNow() const
 {
-    return ShowSchedule::secondOf(nowMs(), engine->isRunning() ? countStart : std::nullopt);
+    if (!engine->isRunning())
+        return ShowSchedule::secondOf(nowMs());
+    return ShowSchedule::secondOf(nowMs(), countStart, engine->stepsCounted());
 }
 
 void ShowController::noteChange()

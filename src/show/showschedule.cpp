@@ -42,11 +42,15 @@ ShowSchedule::CountStart ShowSchedule::countFrom(qint64 startMs, std::optional<q
     return CountStart{startMs, floorDiv(startMs, 1000)};
 }
 
-qint64 ShowSchedule::secondOf(qint64 momentMs, std::optional<CountStart> count)
+qint64 ShowSchedule::secondOf(qint64 momentMs, std::optional<CountStart> count,
+                              std::optional<qint64> steps)
 {
     if (!count || momentMs < count->ms)
         return floorDiv(momentMs, 1000);
-    return count->second + (momentMs - count->ms) / 1000;
+    const qint64 byClock = (momentMs - count->ms) / 1000;
+    if (steps && *steps >= byClock - 1 && *steps <= byClock + 1)
+        return count->second + *steps;
+    return count->second + byClock;
 }
 
 qint64 ShowSchedule::anchorOf(const RunningOrder &order, qint64 now)

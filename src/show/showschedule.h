@@ -44,11 +44,14 @@ public:
     static CountStart countFrom(qint64 startMs, std::optional<qint64> zeroSecond = std::nullopt);
     // Which second a moment (local milliseconds) counts as: without a
     // running count, the wall-clock second it falls in; while one runs, the
-    // second it counts from plus the whole seconds it has stepped since.
-    // The count steps on the second of its START, not of the clock, and a
-    // cue's actual end, its over/under and the offset step with the time
-    // on stage.
-    static qint64 secondOf(qint64 momentMs, std::optional<CountStart> count = std::nullopt);
+    // second it counts from plus the whole seconds it has stepped since
+    // (`steps`, as the stage shows them; the clock's count of them where
+    // that is more than a step away, as in a stalled loop the stage is
+    // about to catch up with). The count steps on the second of its START,
+    // not of the clock, and a cue's actual end, its over/under and the
+    // offset step with the time on stage.
+    static qint64 secondOf(qint64 momentMs, std::optional<CountStart> count = std::nullopt,
+                           std::optional<qint64> steps = std::nullopt);
 
     // The plan: the show's start, then each cue starts when the one before
     // is planned to end; a cue with an end time of day is planned to end
