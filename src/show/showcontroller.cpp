@@ -213,30 +213,6 @@ bool ShowController::previous()
     return true;
 }
 
-void ShowController::stepBack()
-{
-    const int index = show.current - 1;
-    const Cue &back = show.cues.at(index);
-    if (!back.started() || !back.leftWith) {
-        goTo(index, engine->isRunning());
-        return;
-    }
-    advancePending = false;
-    const bool running = engine->isRunning();
-    // The show is back before the cue it leaves: that one has not run yet.
-    show.cues[show.current].clearRun();
-    show.current = index;
-    Cue &cue = show.cues[index];
-    const Cue::Count count = *cue.leftWith;
-    cue.actualEnd.reset();
-    cue.leftWith.reset();
-    putCount(count, running);
-    noteChange();
-    emit currentChanged(index);
-    if (!cue.message.isEmpty() && restoreMessage)
-        restoreMessage(cue.message);
-}
-
 bool ShowController::restart()
 {
     if (!show.isValidIndex(show.current))
@@ -253,20 +229,6 @@ bool ShowController::startCue()
         return false;
     recordMove(tr("Start %1").arg(cue->title), [this] { goTo(show.current, true); });
     return true;
-}
-
-// A count taken up where it was left: stopped, then running again if the
-// show was running, unless a countdown that stops at zero has reached it.
-void ShowController::putCount(const Cue::Count &count, bool running)
-{
-    restoring = true;
-    if (engine->isRunning())
-        engine->pause();
-    restoreTimer(count.duration, count.remaining);
-    const bool canRun = engine->isCountUp() || engine->isOvertimeEnabled() || count.remaining > 0;
-    if (running && canRun)
-        engine->start();
-    restoring = false;
 }
 
 void ShowController::onEngineStarted()

@@ -1,8 +1,10 @@
-// ShowController: the undo history. A move through the cues (Go, Next,
-// Previous, Restart, START on a cue, a cue ending at zero) is undone by
-// putting back where the show stood: the current cue, every cue's run and
-// the count, a running count where real time puts it now. An edit is
-// undone by the edit that reverses it, so runs recorded since stay.
+// ShowController: taking the show back. Previous takes up the cue before
+// with the count it was left with. In the undo history, a move through the
+// cues (Go, Next, Previous, Restart, START on a cue, a cue ending at zero)
+// is undone by putting back where the show stood: the current cue, every
+// cue's run and the count, a running count where real time puts it now.
+// An edit is undone by the edit that reverses it, so runs recorded since
+// stay.
 #include "showcontroller.h"
 
 #include "showstate.h"
@@ -26,6 +28,44 @@ std::function<void()> replayed(bool *replaying, std::function<void()> step)
 }
 
 } // namespace
+
+void ShowController::stepBack()
+{
+    const int index = show.current - 1;
+    const Cue &back = show.cues.at(index);
+    if (!back.started() || !back.leftWith) {
+        goTo(index, engine->isRunning());
+        return;
+    }
+    advancePending = false;
+    const bool running = engine->isRunning();
+    // The show is back before the cue it leaves: that one has not run yet.
+    show.cues[show.current].clearRun();
+    show.current = index;
+    Cue &cue = show.cues[index];
+    const Cue::Count count = *cue.leftWith;
+    cue.actualEnd.reset();
+    cue.leftWith.reset();
+    putCount(count, running);
+    noteChange();
+    emit currentChanged(index);
+    if (!cue.message.isEmpty() && restoreMessage)
+        restoreMessage(cue.message);
+}
+
+// A count taken up where it was left: stopped, then running again if the
+// show was running, unless a countdown that stops at zero has reached it.
+void ShowController::putCount(const Cue::Count &count, bool running)
+{
+    restoring = true;
+    if (engine->isRunning())
+        engine->pause();
+    restoreTimer(count.duration, count.remaining);
+    const bool canRun = engine->isCountUp() || engine->isOvertimeEnabled() || count.remaining > 0;
+    if (running && canRun)
+        engine->start();
+    restoring = false;
+}
 
 bool ShowController::undo()
 {
