@@ -76,6 +76,11 @@ void TestRunningOrderUndo::armedBeforeTheShow()
              QStringLiteral("NOW Doors \u00B7 NEXT Welcome \u00B7 starts in 4:12"));
     desk->openOrderWindow();
     QCOMPARE(desk->orderWindow()->offsetText(), QStringLiteral("starts in 4:12"));
+    // The wait counts down with the clock while the timer stands.
+    setNow(QStringLiteral("18:55:50"));
+    QTRY_COMPARE(desk->strip()->text(),
+                 QStringLiteral("NOW Doors \u00B7 NEXT Welcome \u00B7 starts in 4:10"));
+    QTRY_COMPARE(desk->orderWindow()->offsetText(), QStringLiteral("starts in 4:10"));
 
     f.live.setDuration(90); // the operator's own count meanwhile
     setNow(QStringLiteral("19:00"));

@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTime>
+#include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -66,6 +68,15 @@ ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
             cueStrip->showNotice(text);
     });
     connect(live->engine(), &TimerEngine::tick, this, &ShowDesk::onTick);
+    // While the timer stands, the offset and "starts in" still move with
+    // the clock: a refresh on each of its seconds.
+    clockTimer = new QTimer(this);
+    clockTimer->setSingleShot(true);
+    connect(clockTimer, &QTimer::timeout, this, [this] {
+        onTick();
+        followClock();
+    });
+    connect(live->engine(), &TimerEngine::stateChanged, this, &ShowDesk::followClock);
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -138,8 +149,19 @@ void ShowDesk::openOrderWindow()
 
 // The strip sits right under the title row, and only while there is a
 // running order: without one the window's layout is as it always was.
+void ShowDesk::followClock()
+{
+    if (!show->isLoaded() || live->isRunning()) {
+        clockTimer->stop();
+        return;
+    }
+    if (!clockTimer->isActive())
+        clockTimer->start(1000 - QTime::currentTime().msec() + 5);
+}
+
 void ShowDesk::onLoadedChanged(bool loaded)
 {
+    followClock();
     if (!loaded) {
         delete cueStrip;
         cueStrip = nullptr;

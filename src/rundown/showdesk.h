@@ -7,6 +7,7 @@ class CueStrip;
 class LiveShow;
 class QMainWindow;
 class QMenu;
+class QTimer;
 class RunningOrderWindow;
 class ShowController;
 
@@ -55,6 +56,7 @@ private:
     void onLoadedChanged(bool loaded);
     void askAndClose();
     void onTick();
+    void followClock();
     void showMenu(const QPoint &pos);
     void addHistoryActions(QMenu *menu);
     void chooseAndOpen();
@@ -70,6 +72,7 @@ private:
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;
+    QTimer *clockTimer = nullptr;
     QString error;
     // What the show file held when it was opened or last saved here.
     QByteArray fileDigest;
