@@ -206,6 +206,17 @@ void TestShowSteps::figuresAgreeWithTheStage_data()
         << "15:36" << day << QStringList{"at 15:36:00.000", "start", "tick 3", "go 2"}
         << "Welcome 15:36:00-15:36:03 -27 | Panel 15:36:03- | stage 60 running | cue 2 | "
            "offset -72";
+    QTest::newRow("auto-next at zero into an until-cue, running over")
+        << "15:36" << QStringList{"Welcome=0:30>", "Coffee=@15:40", "Panel=1:00"}
+        << QStringList{"at 15:36:00.950", "start", "tick 30", "settle 100", "tick 220", "settle 10"}
+        << "Welcome 15:36:00-15:36:30 +0 | Coffee 15:36:30- +10 | stage -10 running | cue 1 | "
+           "offset +10";
+    QTest::newRow("auto-next at zero into an until-cue")
+        << "15:36" << QStringList{"Welcome=0:30>", "Coffee=@15:40", "Panel=1:00"}
+        << QStringList{"at 15:36:00.950", "start",     "tick 30", "settle 100",
+                       "tick 220",        "settle 10", "next"}
+        << "Welcome 15:36:00-15:36:30 +0 | Coffee 15:36:30-15:40:10 +10 | Panel 15:40:11- | "
+           "stage 60 running | cue 2 | offset +11";
     QTest::newRow("a running cue in overtime is over by the stage's figure")
         << "" << QStringList{"Keynote=0:45", "Panel=1:00"}
         << QStringList{"at 15:36:29.700", "start", "tick 50", "settle 900"}

@@ -150,10 +150,14 @@ void ShowController::takeUp(int current, const QList<Run> &runs, std::optional<q
 
 int ShowController::secondsFor(const Cue &cue) const
 {
+    return secondsFor(cue, now());
+}
+
+int ShowController::secondsFor(const Cue &cue, qint64 at) const
+{
     if (!cue.hasEndTime())
         return cue.duration;
-    const qint64 t = now();
-    return int(ShowTime::nearest(*cue.endsAt, t) - t);
+    return int(ShowTime::nearest(*cue.endsAt, at) - at);
 }
 
 bool ShowController::go(int index)
@@ -178,7 +182,7 @@ void ShowController::goTo(int index, bool startIt, std::optional<qint64> endAt)
     show.current = index;
     Cue &cue = show.cues[index];
     cue.clearRun();
-    setTimer(secondsFor(cue));
+    setTimer(endAt ? secondsFor(cue, *endAt) : secondsFor(cue));
     noteChange();
     emit currentChanged(index);
     if (startIt) {
@@ -247,7 +251,7 @@ void ShowController::onEngineStarted()
         pushMessage(cue.message);
     noteChange();
     // A cue set some time before it started would run late on a time of day.
-    if (cue.hasEndTime() && secondsFor(cue) != engine->remaining())
+    if (cue.hasEndTime() && secondsFor(cue, countStart->second) != engine->remaining())
         QTimer::singleShot(0, this, &ShowController::aimAtEndTime);
 }
 

@@ -146,7 +146,9 @@ private:
     void aimAtEndTime();
     void noteChange();
     void noteEdit();
+    // The seconds its timer is set to, now or counted from the second `at`.
     int secondsFor(const Cue &cue) const;
+    int secondsFor(const Cue &cue, qint64 at) const;
     qint64 nowMs() const;
     void replaceOrder(const RunningOrder &order, const QString &file);
     void putCount(const Cue::Count &count, bool running);
