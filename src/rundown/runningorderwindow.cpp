@@ -101,6 +101,16 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     refreshShow();
 }
 
+// A field that has the focus finishes its edit as it is deleted with the
+// window; by then there is no window left to write it.
+RunningOrderWindow::~RunningOrderWindow()
+{
+    const std::initializer_list<QObject *> fields{titleEdit, plannedCheck, plannedEdit, speakerEdit,
+                                                  notesEdit, messageEdit,  onEndBox};
+    for (QObject *field : fields)
+        field->disconnect(this);
+}
+
 QLayout *RunningOrderWindow::buildFileRow()
 {
     auto *row = new QHBoxLayout;

@@ -22,6 +22,7 @@ class RunningOrderWindow final : public QWidget
 
 public:
     explicit RunningOrderWindow(ShowController *show, QWidget *parent = nullptr);
+    ~RunningOrderWindow() override;
 
     CueTableModel *model() const { return cues; }
     QTableView *table() const { return view; }
