@@ -55,6 +55,10 @@ public:
     void previousCue() override { record(QStringLiteral("cue/previous")); }
     void goToCue(int i) override { record(QStringLiteral("cue/go %1").arg(i)); }
     Report report() const override { return showReport; }
+    bool canUndoCue() const override { return undoSteps > 0; }
+    bool canRedoCue() const override { return redoSteps > 0; }
+    void undoCue() override { record(QStringLiteral("cue/undo")); }
+    void redoCue() override { record(QStringLiteral("cue/redo")); }
     void setBlackout(bool on) override
     {
         record(QStringLiteral("blackout %1").arg(int(on)));
@@ -75,6 +79,8 @@ public:
     QDateTime now{QDate(2026, 5, 4), QTime(19, 0)};
     int cues = 0; // no running order unless a test loads one
     int cue = -1;
+    int undoSteps = 0; // what the running order's history holds
+    int redoSteps = 0;
     RemoteShow cueList;
     Report showReport; // none unless a test gives one
     QStringList readyTexts{QStringLiteral("Five minutes"), QStringLiteral("Wrap up"),

@@ -3,7 +3,8 @@
 # remote control, the program killed with SIGKILL, started again: the show
 # goes on where real time puts it, and so do its journal and the report
 # read from it. A blackout switched on while the timer stands is back after
-# a kill too. A named pipe as the show file (on the
+# a kill too, and so is a running order on its third cue. A named pipe as
+# the show file (on the
 # command line or remembered) or as the store starts the program all the
 # same.
 # Usage: resume.sh PATH_TO_TESSARIN
@@ -120,6 +121,70 @@ grep -q '"status":"running","title":"Keynote"' <<<"$report" ||
     fail "Keynote does not run on after the kill: $report"
 csv="$(curl -s "http://127.0.0.1:$port/api/report?format=csv&key=$key")"
 grep -q '^1,Welcome,' <<<"$csv" || fail "the report's CSV has no Welcome row: $csv"
+kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+
+# A running order killed during its third cue: started again (with its
+# file on the command line, then without), the show is on cue 3 where real
+# time puts it, with its history and its offset.
+command -v python3 >/dev/null || fail "python3 is missing (see scripts/deps.sh)"
+field() { python3 -c 'import json,sys; d=json.load(sys.stdin); print(eval(sys.argv[1]))' "$1"; }
+post() { curl -s -o /dev/null -w '%{http_code}' -X POST "http://127.0.0.1:$port/api/$1?key=$key${2:+&$2}"; }
+cueshow() { curl -s "http://127.0.0.1:$port/api/show?key=$key"; }
+rm -f "$work/config/Tessarin/Tessarin.show"
+planned="$(date -d '-10 seconds' +%H:%M:%S)"
+cat >"$work/day.tessarin-show" <<SHOW
+{"format": "tessarin-show", "version": 1, "title": "Walk day", "plannedStart": "$planned",
+ "cues": [{"title": "Welcome", "duration": 60}, {"title": "Keynote", "duration": 120},
+          {"title": "Panel", "duration": 600}, {"title": "Coffee", "duration": 300}]}
+SHOW
+start_app "$work/day.tessarin-show"
+wait_listening || fail "the program did not start with a show file"
+now="$(state)"
+[ "$(field "d['cue']['index']" <<<"$now")" = 0 ] || fail "a show opened is not on its first cue: $now"
+[ "$(seconds)" = 60 ] || fail "a show opened does not have its first cue's time: $(seconds)"
+grep -q '"running":false' <<<"$now" || fail "a show opened runs"
+[ "$(post cue/go index=2)" = 200 ] || fail "cue/go refused"
+[ "$(post start)" = 200 ] || fail "start refused"
+sleep 2.5
+now="$(state)"
+before="$(seconds)"
+offset_before="$(field "d['show']['offset']" <<<"$now")"
+started="$(cueshow | field "d['cues'][2]['actualStart']")"
+[ "$started" != None ] || fail "START on cue 3 recorded no start"
+kept='"runs":\[\[-1,-1\],\[-1,-1\],\[[0-9]'
+for _ in $(seq 1 50); do
+    grep -q "$kept" "$work/config/Tessarin/Tessarin.show" && break
+    sleep 0.1
+done
+grep -q "$kept" "$work/config/Tessarin/Tessarin.show" || fail "cue 3's start never reached the state file"
+for restart in "with its file" "without it"; do
+    kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
+    sleep 3
+    if [ "$restart" = "with its file" ]; then start_app "$work/day.tessarin-show"; else start_app; fi
+    wait_listening || fail "the program did not come back $restart"
+    now="$(state)"
+    after="$(seconds)"
+    echo "cue 3 before the kill: $before s; after a new start $restart: $after s"
+    [ "$(field "d['cue']['index']" <<<"$now")" = 2 ] || fail "not on cue 3 after a start $restart"
+    [ "$(field "d['cue']['title']" <<<"$now")" = Panel ] || fail "cue 3 lost its title"
+    grep -q '"running":true' <<<"$now" || fail "cue 3 does not run after a start $restart"
+    gone=$((before - after))
+    [ "$gone" -ge 3 ] && [ "$gone" -le 9 ] || fail "cue 3 resumed at $after s after $before s"
+    list="$(cueshow)"
+    [ "$(field "d['cues'][2]['actualStart']" <<<"$list")" = "$started" ] ||
+        fail "cue 3's start was not kept: $(field "d['cues'][2]['actualStart']" <<<"$list")"
+    [ "$(field "[c['actualStart'] for c in d['cues'][:2]]" <<<"$list")" = "[None, None]" ] ||
+        fail "the cues skipped have a start after a start $restart"
+    # A count taken up drops the part of a second it had run, as a pause
+    # does, and starts on the clock's second again: the show may fall a
+    # second behind for each, never ahead and never by the time it was gone.
+    offset_after="$(field "d['show']['offset']" <<<"$now")"
+    drift=$((offset_after - offset_before))
+    [ "$drift" -ge 0 ] && [ "$drift" -le 2 ] ||
+        fail "the offset moved from $offset_before to $offset_after over the kill"
+    before="$after"
+    offset_before="$offset_after"
+done
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 
 # A named pipe as the show file: opening it would wait for a writer, with a

@@ -2,8 +2,11 @@
 #include "runningorder.h"
 #include "showcontroller.h"
 #include "showstate.h"
+#include "storefile.h"
 #include "testsupportcore.h"
 #include "timerengine.h"
+
+#include <QDir>
 
 // The live show driven by its operations alone, without a window: a
 // sequence of operations and the state it leaves, and what `changed`
@@ -19,6 +22,7 @@ private slots:
     void cueMessageHasItsOrigin();
     void resumeTakesUpTheSnapshot_data();
     void resumeTakesUpTheSnapshot();
+    void resumeTakesUpTheRundown();
 };
 
 namespace {
@@ -95,6 +99,10 @@ void run(LiveShow &show, const QString &step)
         show.previousCue();
     else if (op == QLatin1String("restart"))
         show.restartCue();
+    else if (op == QLatin1String("undo"))
+        show.undoCue();
+    else if (op == QLatin1String("redo"))
+        show.redoCue();
     else
         QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
 }
@@ -185,7 +193,9 @@ void TestLiveShow::operations_data()
     row("view out of range", {"view 3"}, "300/300, stopped", "");
     row("output hidden", {"output 0"}, "300/300, stopped, output hidden", "output");
     row("output back", {"output 0", "toggleoutput"}, "300/300, stopped", "output");
-    row("cues: loaded", {"load"}, "300/300, stopped, cue 0", "cue");
+    row("cues: loaded, the first cue set", {"load"}, "60/60, stopped, cue 0", "count duration cue");
+    row("cues: loaded while a count runs, the count goes on", {"set 90", "start", "load"},
+        "90/90, running, cue 0", "cue");
     row("cues: go", {"load", "go 1"}, "120/120, stopped, cue 1", "count duration cue");
     row("cues: go while running starts the cue", {"load", "start", "go 2"}, "30/30, running, cue 2",
         "count running duration message cue");
@@ -197,11 +207,30 @@ void TestLiveShow::operations_data()
         "count running duration cue");
     row("cues: go without a running order", {"go 1"}, "300/300, stopped", "");
     row("cues: a cue's message when it starts", {"load", "go 0", "start"},
-        "60/60, running, \"Welcome to day 1\", cue 0", "running message cue");
+        "60/60, running, \"Welcome to day 1\", cue 0", "count running duration message cue");
     row("cues: a cue's message ends with it", {"load", "start", "next"}, "120/120, running, cue 1",
         "count running duration message cue");
     row("cues: the operator's message stays", {"load", "start", "push Mind the cables", "next"},
         "120/120, running, \"Mind the cables\", cue 1", "count running duration cue");
+    row("cues: START on a cue not started is Go on it", {"load", "set 90", "start"},
+        "60/60, running, \"Welcome to day 1\", cue 0", "count running duration message cue");
+    row("cues: Space on a cue not started is Go on it", {"load", "set 90", "toggle"},
+        "60/60, running, \"Welcome to day 1\", cue 0", "count running duration message cue");
+    row("cues: START after a pause goes on", {"load", "start", "tick", "pause", "start"},
+        "59/60, running, \"Welcome to day 1\", cue 0", "running");
+    row("cues: undo a Go", {"load", "go 2", "undo"}, "60/60, stopped, cue 0", "count duration cue");
+    row("cues: undo a Next brings the cue's message back",
+        {"load", "start", "tick", "next", "undo"}, "59/60, running, \"Welcome to day 1\", cue 0",
+        "count running duration message cue");
+    row("cues: undo keeps the operator's message",
+        {"load", "start", "next", "push Mind the cables", "undo"},
+        "60/60, running, \"Mind the cables\", cue 0", "count running duration cue");
+    row("cues: redo", {"load", "start", "next", "undo", "redo"}, "120/120, running, cue 1",
+        "count running duration message cue");
+    row("cues: nothing to undo", {"load", "undo"}, "60/60, stopped, cue 0", "");
+    row("cues: Previous takes a cue up with its time",
+        {"load", "start", "tick", "next", "tick", "previous"},
+        "59/60, running, \"Welcome to day 1\", cue 0", "count running duration message cue");
 }
 
 void TestLiveShow::operations()
@@ -302,6 +331,52 @@ void TestLiveShow::resumeTakesUpTheSnapshot()
         for (int i = 0; i < order.count(); ++i)
             QCOMPARE(order.cues.at(i).actualStart.value_or(-1), saved.cueRuns.at(i).start);
     }
+}
+
+// A show killed during its second cue, taken up from the state file: the
+// cue, each cue's history (Previous still finds the first cue's time) and
+// when the show began.
+void TestLiveShow::resumeTakesUpTheRundown()
+{
+    QDir().mkpath(StoreFile::folder());
+    ShowState kept;
+    qint64 begun = 0;
+    {
+        LiveShow show;
+        show.rundown()->load(threeCues(), QStringLiteral("day1.tessarin-show"));
+        show.start();
+        QMetaObject::invokeMethod(show.engine(), "onTimeout");
+        show.nextCue();
+        QMetaObject::invokeMethod(show.engine(), "onTimeout");
+        begun = *show.rundown()->order().begun;
+        const ShowState state = show.snapshot();
+        QCOMPARE(state.begun, begun);
+        QCOMPARE(state.cueRuns.size(), 3);
+        QVERIFY(state.cueRuns.at(0).hasLeft);
+        QCOMPARE(state.cueRuns.at(0).leftRemaining, 59);
+        ShowState unfinished = state;
+        unfinished.finished = false;
+        QVERIFY(ShowStateFile::write(unfinished));
+        const std::optional<ShowState> read = ShowStateFile::read();
+        QVERIFY(read);
+        QCOMPARE(*read, unfinished);
+        kept = *read;
+    }
+    LiveShow show;
+    show.rundown()->load(threeCues(), QStringLiteral("day1.tessarin-show"));
+    show.resume(kept, kept.at);
+    const RunningOrder &order = show.rundown()->order();
+    QCOMPARE(order.current, 1);
+    QCOMPARE(order.begun, std::optional<qint64>(begun));
+    QVERIFY(order.cues.at(0).ended());
+    QVERIFY(order.cues.at(1).started());
+    QVERIFY(!order.cues.at(2).started());
+    QCOMPARE(show.remaining(), 119);
+    QVERIFY(show.isRunning());
+    QVERIFY(show.previousCue());
+    QCOMPARE(show.remaining(), 59);
+    QCOMPARE(show.rundown()->order().current, 0);
+    QFile::remove(ShowStateFile::path());
 }
 
 TESSARIN_CORE_TEST_MAIN(TestLiveShow)

@@ -635,6 +635,14 @@ void TestOscEndpoint::cueFeedbackFollowsRunningOrder()
     peer.send(endpoint->port(), "/tessarin/cue/next");
     peer.send(endpoint->port(), "/tessarin/cue/go", {"two"});
     QTRY_COMPARE(target->calls, (QStringList{"cue/go 2", "cue/next"}));
+    // Undo and redo take no argument; with nothing to redo, redo is dropped.
+    target->calls.clear();
+    target->undoSteps = 1;
+    peer.send(endpoint->port(), "/tessarin/cue/undo");
+    peer.send(endpoint->port(), "/tessarin/cue/undo", {1});
+    peer.send(endpoint->port(), "/tessarin/cue/redo");
+    peer.send(endpoint->port(), "/tessarin/start");
+    QTRY_COMPARE(target->calls, (QStringList{"cue/undo", "start"}));
 }
 
 void TestOscEndpoint::feedbackReachesIpv6()

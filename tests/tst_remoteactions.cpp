@@ -1,7 +1,12 @@
 #include "appsettings.h"
 #include "fakeremotetarget.h"
+#include "liveremote.h"
+#include "liveshow.h"
 #include "remoteactions.h"
 #include "remotesettings.h"
+#include "runningorder.h"
+#include "showcontroller.h"
+#include "stagefeed.h"
 #include "testsupportcore.h"
 
 #include <QSettings>
@@ -24,6 +29,9 @@ private slots:
     void badInputChangesNothing();
     void cueActions_data();
     void cueActions();
+    void cueHistoryActions_data();
+    void cueHistoryActions();
+    void liveShowUndoesOverTheRemote();
     void everyActionIsListed();
     void noReadyMessagesChangesNothing();
     void secondsUntilTimeOfDay_data();
@@ -295,6 +303,108 @@ void TestRemoteActions::cueActions()
     }
 }
 
+// Undo and redo against a running order of `cues` cues whose history can
+// undo `undo` steps and redo `redo`.
+void TestRemoteActions::cueHistoryActions_data()
+{
+    QTest::addColumn<int>("cues");
+    QTest::addColumn<int>("undo");
+    QTest::addColumn<int>("redo");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outcome"); // the call when it succeeds, else the error
+
+    const int ok = RemoteActions::Result::Ok;
+    const int bad = RemoteActions::Result::BadRequest;
+    const int conflict = RemoteActions::Result::Conflict;
+    QTest::newRow("undo") << 3 << 2 << 0 << "cue/undo" << ok << "cue/undo";
+    QTest::newRow("redo") << 3 << 0 << 1 << "cue/redo" << ok << "cue/redo";
+    QTest::newRow("nothing to undo") << 3 << 0 << 1 << "cue/undo" << conflict << "nothing to undo";
+    QTest::newRow("nothing to redo") << 3 << 1 << 0 << "cue/redo" << conflict << "nothing to redo";
+    // An import undone leaves no running order; its redo brings it back.
+    QTest::newRow("redo without a running order") << 0 << 0 << 1 << "cue/redo" << ok << "cue/redo";
+    QTest::newRow("undo without a running order")
+        << 0 << 0 << 0 << "cue/undo" << bad << "no running order is loaded";
+}
+
+void TestRemoteActions::cueHistoryActions()
+{
+    QFETCH(int, cues);
+    QFETCH(int, undo);
+    QFETCH(int, redo);
+    QFETCH(QString, action);
+    QFETCH(int, status);
+    QFETCH(QString, outcome);
+
+    FakeRemoteTarget target;
+    target.cues = cues;
+    target.cue = cues > 0 ? 0 : -1;
+    target.undoSteps = undo;
+    target.redoSteps = redo;
+    const RemoteActions actions(&target);
+    QCOMPARE(int(actions.check(action, {}).status), status);
+    QVERIFY(target.calls.isEmpty());
+    const RemoteActions::Result result = actions.run(action, {});
+    QCOMPARE(int(result.status), status);
+    QCOMPARE(result.ok() ? target.calls.value(0) : result.error, outcome);
+    QCOMPARE(target.calls.size(), result.ok() ? 1 : 0);
+}
+
+namespace {
+
+// The stage's part of the remote state, which these actions never read.
+class QuietStage final : public StageFeed
+{
+public:
+    QString clockText() const override { return QStringLiteral("19:00"); }
+    bool isBlinking() const override { return false; }
+    double progress() const override { return 0; }
+    int messageFlash() const override { return 0; }
+    qint64 backgroundKey() const override { return 0; }
+    QPixmap stagePicture() const override { return QPixmap(); }
+};
+
+} // namespace
+
+// The real target: undo over the remote is the Running Order window's own
+// undo of the live show.
+void TestRemoteActions::liveShowUndoesOverTheRemote()
+{
+    AppSettings settings;
+    QuietStage stage;
+    LiveShow live;
+    LiveRemote remote(&live, &settings, &stage);
+    const RemoteActions actions(&remote);
+    QCOMPARE(actions.run(QStringLiteral("cue/undo"), {}).error,
+             QStringLiteral("no running order is loaded"));
+
+    RunningOrder order;
+    for (const char *title : {"Welcome", "Keynote", "Panel"}) {
+        Cue cue;
+        cue.title = QString::fromLatin1(title);
+        cue.duration = 60;
+        order.cues.append(cue);
+    }
+    live.rundown()->load(order);
+    QCOMPARE(actions.run(QStringLiteral("cue/undo"), {}).error, QStringLiteral("nothing to undo"));
+    QVERIFY(actions.run(QStringLiteral("start"), {}).ok());
+    QVERIFY(actions.run(QStringLiteral("cue/next"), {}).ok());
+    QCOMPARE(remote.cueIndex(), 1);
+    QVERIFY(actions.run(QStringLiteral("cue/undo"), {}).ok());
+    QCOMPARE(remote.cueIndex(), 0);
+    QVERIFY(live.isRunning());
+    QVERIFY(remote.show().cues.at(0).actualEnd.isEmpty());
+    QVERIFY(!remote.show().cues.at(0).actualStart.isEmpty());
+    QVERIFY(actions.run(QStringLiteral("cue/redo"), {}).ok());
+    QCOMPARE(remote.cueIndex(), 1);
+    QCOMPARE(actions.run(QStringLiteral("cue/redo"), {}).error, QStringLiteral("nothing to redo"));
+    // Undo twice: the Next, then START.
+    QVERIFY(actions.run(QStringLiteral("cue/undo"), {}).ok());
+    QVERIFY(actions.run(QStringLiteral("cue/undo"), {}).ok());
+    QVERIFY(!live.isRunning());
+    QVERIFY(remote.show().cues.at(0).actualStart.isEmpty());
+}
+
 void TestRemoteActions::noReadyMessagesChangesNothing()
 {
     FakeRemoteTarget target;
@@ -310,7 +420,7 @@ void TestRemoteActions::noReadyMessagesChangesNothing()
 void TestRemoteActions::everyActionIsListed()
 {
     const QStringList names = RemoteActions::names();
-    QCOMPARE(names.size(), 19);
+    QCOMPARE(names.size(), 21);
     for (const QString &name : names)
         QVERIFY(RemoteActions::exists(name));
     QCOMPARE(RemoteActions::parameterOf(QStringLiteral("set")), QStringLiteral("seconds"));

@@ -330,6 +330,15 @@ void TestRemoteHttp::cueActionsOverHttp()
     QCOMPARE(last.json().value("error").toString(), QStringLiteral("already at the last cue"));
     QCOMPARE(client->send("POST", "/api/cue/go", "index=3").status, 400);
     QCOMPARE(target->calls, (QStringList{"cue/go 1", "cue/previous"}));
+    // Undo and redo of the running order's last step.
+    target->calls.clear();
+    target->undoSteps = 1;
+    QCOMPARE(client->send("POST", "/api/cue/undo").status, 200);
+    const HttpReply noRedo = client->send("POST", "/api/cue/redo");
+    QCOMPARE(noRedo.status, 409);
+    QCOMPARE(noRedo.json().value("error").toString(), QStringLiteral("nothing to redo"));
+    QCOMPARE(target->calls, QStringList{"cue/undo"});
+    target->calls.clear();
     // Without a running order both reads still answer: null and an empty list.
     target->current.show = RemoteState::Show();
     QVERIFY(client->send("GET", "/api/state").json().value("cue").isNull());

@@ -60,6 +60,7 @@ private slots:
     void placeIsRemembered();
     void plannedStartTakesTypedDigits_data();
     void plannedStartTakesTypedDigits();
+    void undoKeysInTheWindow();
 
 private:
     void setNow(const QString &time)
@@ -285,7 +286,8 @@ void TestRunningOrderWindow::tableGoesAndEdits()
              QStringLiteral("until 19:30"));
     QCOMPARE(model->index(2, CueTableModel::PlannedStart).data().toString(),
              QStringLiteral("19:30:00"));
-    QCOMPARE(window->offsetText(), QStringLiteral("on time"));
+    // Keynote is current and planned for 19:30; the show has not begun.
+    QCOMPARE(window->offsetText(), QStringLiteral("starts in 30:00"));
 
     // A drag's drop moves the row; the current cue moves with it.
     QMimeData *data = model->mimeData({model->index(2, 0)});
@@ -943,6 +945,45 @@ void TestRunningOrderWindow::plannedStartTakesTypedDigits()
     type(window, typed);
     press(window, Qt::Key_Return);
     QCOMPARE(show->order().plannedStart, std::optional<QTime>(planned));
+}
+
+// Ctrl+Z and Ctrl+Shift+Z undo and redo the show's steps anywhere in the
+// Running Order window; a text field keeps them for its own text.
+void TestRunningOrderWindow::undoKeysInTheWindow()
+{
+    ControlFixture f;
+    ShowDesk *desk = f.control->showDesk();
+    ShowController *show = desk->controller();
+    show->load(gala());
+    desk->openOrderWindow();
+    RunningOrderWindow *window = desk->orderWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *next = window->findChild<QPushButton *>(QStringLiteral("nextCueBtn"));
+    next->click();
+    next->click();
+    QCOMPARE(show->order().current, 2);
+    window->table()->setFocus();
+    QWindow *handle = window->windowHandle();
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(show->order().current, 1);
+    QCOMPARE(f.engine.remaining(), 300);
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(show->order().current, 2);
+    QCOMPARE(f.engine.remaining(), 1800);
+
+    QLineEdit *title = nullptr;
+    const QList<QLineEdit *> fields = window->findChildren<QLineEdit *>();
+    for (QLineEdit *field : fields) {
+        if (field->placeholderText() == QLatin1String("Show title"))
+            title = field;
+    }
+    QVERIFY(title);
+    title->setFocus();
+    QTest::keyClicks(title, QStringLiteral("!"));
+    QTest::keyClick(handle, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(title->text(), QStringLiteral("Gala"));
+    QCOMPARE(show->order().current, 2);
 }
 
 TESSARIN_TEST_MAIN(TestRunningOrderWindow)

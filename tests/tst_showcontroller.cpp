@@ -3,6 +3,8 @@
 #include "testsupportcore.h"
 #include "timerengine.h"
 
+#include <QUndoStack>
+
 // Moving through a running order on a real engine, with the clock set by
 // the test: what the timer is set to, when it starts, what is recorded.
 class TestShowController : public QObject
@@ -12,6 +14,10 @@ class TestShowController : public QObject
 private slots:
     void init();
     void cleanup();
+    void armedOnLoad_data();
+    void armedOnLoad();
+    void startIsGo_data();
+    void startIsGo();
     void goSetsTimer_data();
     void goSetsTimer();
     void stepsStopAtTheEnds();
@@ -74,12 +80,115 @@ void TestShowController::init()
     });
     show->setMessagePusher([this](const QString &t) { calls << QStringLiteral("message ") + t; });
     show->load(sample(), QStringLiteral("gala.tessarin"));
+    calls.clear(); // the load's own setting of the first cue: see armedOnLoad
 }
 
 void TestShowController::cleanup()
 {
     delete show;
     delete engine;
+}
+
+void TestShowController::armedOnLoad_data()
+{
+    QTest::addColumn<bool>("running"); // a count runs when the show is loaded
+    QTest::addColumn<bool>("untilFirst");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QStringList>("timer");
+    QTest::addColumn<QVariant>("startsIn"); // null: none
+    QTest::addColumn<int>("offset");
+
+    QTest::newRow("before the show: the first cue set")
+        << false << false << "18:55:48" << QStringList{"set 600"} << QVariant(252) << 0;
+    QTest::newRow("loaded late: behind from the planned start")
+        << false << false << "19:02" << QStringList{"set 600"} << QVariant() << 120;
+    QTest::newRow("a first cue to a time of day")
+        << false << true << "18:55" << QStringList{"set 1500"} << QVariant(300) << 0;
+    QTest::newRow("a count running goes on")
+        << true << false << "18:55:48" << QStringList{} << QVariant(252) << 0;
+}
+
+// Loading a show sets the timer to its first cue, not started: the stage
+// shows that cue's time, and before its planned start the offset is 0.
+void TestShowController::armedOnLoad()
+{
+    QFETCH(bool, running);
+    QFETCH(bool, untilFirst);
+    QFETCH(QString, at);
+    QFETCH(QStringList, timer);
+    QFETCH(QVariant, startsIn);
+    QFETCH(int, offset);
+
+    show->unload();
+    engine->setDuration(300);
+    if (running)
+        engine->start();
+    calls.clear();
+    setNow(at);
+    RunningOrder order = sample();
+    if (untilFirst)
+        order.cues[0].endsAt = QTime(19, 20);
+    show->load(order);
+    QCOMPARE(calls, timer);
+    QCOMPARE(engine->isRunning(), running);
+    QCOMPARE(engine->remaining(), running ? 300 : timer.first().mid(4).toInt());
+    QVERIFY(!show->order().cues.at(0).started());
+    QVERIFY(!show->order().begun);
+    const ShowSchedule::Forecast forecast = show->forecast();
+    QCOMPARE(forecast.startsIn.has_value(), startsIn.isValid());
+    if (forecast.startsIn)
+        QCOMPARE(*forecast.startsIn, startsIn.toInt());
+    QCOMPARE(forecast.offset, std::optional<int>(offset));
+    QVERIFY(!show->history()->canUndo());
+}
+
+void TestShowController::startIsGo_data()
+{
+    QTest::addColumn<QString>("before"); // what happened to the timer after the load
+    QTest::addColumn<bool>("isGo");
+    QTest::addColumn<int>("remaining");
+
+    QTest::newRow("armed") << "" << true << 600;
+    QTest::newRow("the timer set to something else") << "set 90" << true << 600;
+    QTest::newRow("a cue that has started, paused") << "started" << false << 600;
+    QTest::newRow("a count running") << "running" << false << 600;
+}
+
+// START on a cue that has not started is Go on it: its own time, its
+// actual start recorded and its message pushed. Once it has started,
+// START is the timer's own.
+void TestShowController::startIsGo()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, isGo);
+    QFETCH(int, remaining);
+
+    RunningOrder order = sample();
+    order.cues[0].message = QStringLiteral("Doors are open");
+    show->load(order);
+    if (before == QLatin1String("set 90")) {
+        engine->setDuration(90);
+    } else if (before == QLatin1String("started")) {
+        engine->start();
+        engine->pause();
+    } else if (before == QLatin1String("running")) {
+        engine->start();
+    }
+    calls.clear();
+    setNow(QStringLiteral("19:01"));
+    QCOMPARE(show->startCue(), isGo);
+    if (!isGo) {
+        QVERIFY(!calls.contains(QStringLiteral("set 600")));
+        return;
+    }
+    QCOMPARE(calls, (QStringList{"set 600", "message Doors are open"}));
+    QVERIFY(engine->isRunning());
+    QCOMPARE(engine->remaining(), remaining);
+    QCOMPARE(show->order().cues.at(0).actualStart,
+             std::optional<qint64>(ShowTime::localSeconds(now)));
+    QCOMPARE(show->order().begun, show->order().cues.at(0).actualStart);
+    QCOMPARE(show->forecast().offset, std::optional<int>(60));
+    QVERIFY(!show->startCue());
 }
 
 void TestShowController::goSetsTimer_data()
@@ -230,14 +339,19 @@ void TestShowController::editingKeepsCurrent_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<int>("current"); // after the edit; it was 1 ("Welcome")
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("timer"); // what reached the timer
 
-    QTest::newRow("insert before") << "insert 0" << 2 << "Welcome";
-    QTest::newRow("insert after") << "insert 2" << 1 << "Welcome";
-    QTest::newRow("remove before") << "remove 0" << 0 << "Welcome";
-    QTest::newRow("remove the current") << "remove 1" << 1 << "Keynote";
-    QTest::newRow("move the current down") << "move 1 2" << 2 << "Welcome";
-    QTest::newRow("move one over it") << "move 0 2" << 0 << "Welcome";
-    QTest::newRow("move one under it") << "move 2 0" << 2 << "Welcome";
+    const QStringList untouched;
+    QTest::newRow("insert before") << "insert 0" << 2 << "Welcome" << untouched;
+    QTest::newRow("insert after") << "insert 2" << 1 << "Welcome" << untouched;
+    QTest::newRow("remove before") << "remove 0" << 0 << "Welcome" << untouched;
+    // The timer follows the cue that takes the current one's place, so the
+    // stage never shows one cue's title over another's time.
+    QTest::newRow("remove the current")
+        << "remove 1" << 1 << "Keynote" << QStringList{QStringLiteral("set 1800")};
+    QTest::newRow("move the current down") << "move 1 2" << 2 << "Welcome" << untouched;
+    QTest::newRow("move one over it") << "move 0 2" << 0 << "Welcome" << untouched;
+    QTest::newRow("move one under it") << "move 2 0" << 2 << "Welcome" << untouched;
 }
 
 void TestShowController::editingKeepsCurrent()
@@ -245,6 +359,7 @@ void TestShowController::editingKeepsCurrent()
     QFETCH(QString, edit);
     QFETCH(int, current);
     QFETCH(QString, title);
+    QFETCH(QStringList, timer);
 
     show->go(1);
     calls.clear();
@@ -259,7 +374,7 @@ void TestShowController::editingKeepsCurrent()
         show->moveCue(a, words.at(2).toInt());
     QCOMPARE(show->order().current, current);
     QCOMPARE(show->order().currentCue()->title, title);
-    QVERIFY(calls.isEmpty()); // editing never touches the timer
+    QCOMPARE(calls, timer); // editing touches the timer only for a new current cue
     QVERIFY(show->isModified());
 }
 

@@ -16,6 +16,10 @@ private slots:
     void offset();
     void expectedStarts_data();
     void expectedStarts();
+    void startsIn_data();
+    void startsIn();
+    void roundingRule_data();
+    void roundingRule();
     void overUnder_data();
     void overUnder();
     void timeTexts_data();
@@ -137,6 +141,11 @@ void TestShowSchedule::offset_data()
 
     QTest::newRow("before the show")
         << true << true << 0 << QStringList{} << "09:50" << 600 << "10:35" << 0;
+    // Until it starts, a cue runs as planned, whatever the timer shows.
+    QTest::newRow("before the show, the timer at another time")
+        << false << true << 0 << QStringList{} << "09:59:57" << 300 << "10:35" << 0;
+    QTest::newRow("a cue not started, the timer at another time")
+        << false << true << 1 << QStringList{"10:00-10:10"} << "10:10" << 30 << "10:35" << 0;
     QTest::newRow("not started at its planned time")
         << false << true << 0 << QStringList{} << "10:02" << 600 << "10:37" << 120;
     QTest::newRow("on time") << true << true << 0 << QStringList{"10:00-"} << "10:04" << 360
@@ -199,6 +208,131 @@ void TestShowSchedule::offset()
     QCOMPARE(forecast.plannedEnd, std::optional<qint64>(at("10:35")));
     QVERIFY(forecast.offset);
     QCOMPARE(*forecast.offset, offset);
+}
+
+// The same show as offset's, before and after it begins: the wait for the
+// current cue's planned start while the show has not begun.
+void TestShowSchedule::startsIn_data()
+{
+    QTest::addColumn<bool>("planned");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QVariant>("startsIn"); // null: none
+    QTest::addColumn<QString>("text");
+
+    const QVariant none;
+    QTest::newRow("four minutes before")
+        << true << 0 << QStringList{} << "09:55:48" << QVariant(252) << "4:12";
+    QTest::newRow("a second before")
+        << true << 0 << QStringList{} << "09:59:59" << QVariant(1) << "0:01";
+    QTest::newRow("hours before") << true << 0 << QStringList{} << "08:55:48" << QVariant(3852)
+                                  << "1:04:12";
+    QTest::newRow("at the planned start") << true << 0 << QStringList{} << "10:00" << none << "";
+    QTest::newRow("after it, not begun") << true << 0 << QStringList{} << "10:02" << none << "";
+    QTest::newRow("begun early, the next cue waiting")
+        << true << 1 << QStringList{"09:50-09:55"} << "09:56" << none << "";
+    QTest::newRow("a later cue current before the show")
+        << true << 2 << QStringList{} << "09:50" << QVariant(1500) << "25:00";
+    QTest::newRow("no planned start") << false << 0 << QStringList{} << "09:50" << none << "";
+}
+
+void TestShowSchedule::startsIn()
+{
+    QFETCH(bool, planned);
+    QFETCH(int, current);
+    QFETCH(QStringList, runs);
+    QFETCH(QString, now);
+    QFETCH(QVariant, startsIn);
+    QFETCH(QString, text);
+
+    RunningOrder order =
+        orderOf(planned ? QStringLiteral("10:00") : QString(), {"A=10", "B=5", "C=@10:30", "D=5"});
+    applyRuns(order, runs);
+    order.current = current;
+    const ShowSchedule::Forecast forecast = ShowSchedule::forecast(order, at(now), 600);
+    QCOMPARE(forecast.startsIn.has_value(), startsIn.isValid());
+    if (!forecast.startsIn)
+        return;
+    QCOMPARE(*forecast.startsIn, startsIn.toInt());
+    QCOMPARE(ShowTime::waitText(*forecast.startsIn), text);
+    // Waiting for the plan is no offset.
+    QCOMPARE(forecast.offset, std::optional<int>(0));
+}
+
+namespace {
+
+// "15:36:29.900" on the show's day, in local milliseconds.
+qint64 atMs(const QString &text)
+{
+    const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss.zzz"));
+    return ShowTime::localMillis(QDateTime(QDate(2026, 5, 1), time));
+}
+
+} // namespace
+
+// Which second a moment counts as, with and without a running count.
+void TestShowSchedule::roundingRule_data()
+{
+    QTest::addColumn<QString>("countStart"); // empty: no count runs
+    QTest::addColumn<QString>("zero");       // the second a count before reached zero on
+    QTest::addColumn<int>("steps");          // what the stage has stepped; -1: not told
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("no count: the clock's second") << ""
+                                                  << "" << -1 << "15:37:00.100"
+                                                  << "15:37:00";
+    QTest::newRow("a count starts on the clock's second") << "15:36:29.900"
+                                                          << "" << -1 << "15:36:29.900"
+                                                          << "15:36:29";
+    QTest::newRow("it steps on its own second") << "15:36:29.900"
+                                                << "" << -1 << "15:36:59.950"
+                                                << "15:36:59";
+    QTest::newRow("not on the clock's: its step is still to come") << "15:36:29.900"
+                                                                   << "" << -1 << "15:37:00.100"
+                                                                   << "15:36:59";
+    QTest::newRow("a count started on a whole second") << "15:36:29.000"
+                                                       << "" << -1 << "15:37:00.100"
+                                                       << "15:37:00";
+    QTest::newRow("a step due but not on stage yet: the stage's") << "15:36:29.900"
+                                                                  << "" << 29 << "15:36:59.903"
+                                                                  << "15:36:58";
+    QTest::newRow("the stage's steps as they are shown") << "15:36:29.900"
+                                                         << "" << 30 << "15:36:59.950"
+                                                         << "15:36:59";
+    QTest::newRow("a stalled loop: the clock's count") << "15:36:29.900"
+                                                       << "" << 25 << "15:36:59.950"
+                                                       << "15:36:59";
+    QTest::newRow("moved on at zero: from the zero's second") << "15:37:00.050"
+                                                              << "15:36:59" << -1 << "15:37:30.060"
+                                                              << "15:37:29";
+    QTest::newRow("moved on late: the clock's second again") << "15:37:01.200"
+                                                             << "15:36:59" << -1 << "15:37:01.200"
+                                                             << "15:37:01";
+    QTest::newRow("before the count started: the clock") << "15:37:00.500"
+                                                         << "" << -1 << "15:36:58.900"
+                                                         << "15:36:58";
+}
+
+void TestShowSchedule::roundingRule()
+{
+    QFETCH(QString, countStart);
+    QFETCH(QString, zero);
+    QFETCH(int, steps);
+    QFETCH(QString, moment);
+    QFETCH(QString, second);
+
+    std::optional<ShowSchedule::CountStart> count;
+    if (!countStart.isEmpty()) {
+        const std::optional<qint64> zeroSecond =
+            zero.isEmpty() ? std::nullopt : std::optional<qint64>(at(zero));
+        count = ShowSchedule::countFrom(atMs(countStart), zeroSecond);
+    }
+    const std::optional<qint64> stepped = steps < 0 ? std::nullopt : std::optional<qint64>(steps);
+    const qint64 got = ShowSchedule::secondOf(atMs(moment), count, stepped);
+    QCOMPARE(ShowTime::clockText(got), ShowTime::clockText(at(second)));
+    QCOMPARE(got, at(second));
 }
 
 // Per cue, with or without a planned start: A 10 min, B until 10:30.
@@ -278,6 +412,12 @@ void TestShowSchedule::overUnder_data()
         << 1 << QStringList{"10:00-10:10", "10:10-10:31"} << "10:40" << 0 << QVariant(60);
     QTest::newRow("end time running over")
         << 1 << QStringList{"10:00-10:10", "10:10-"} << "10:32" << -120 << QVariant(120);
+    // Started after its time of day it is in overtime from the start: over
+    // by what the stage shows, not by how long it ran.
+    QTest::newRow("end time started past it, ended")
+        << 1 << QStringList{"10:00-10:10", "10:30:09-10:30:51"} << "10:40" << 0 << QVariant(51);
+    QTest::newRow("end time started past it, running")
+        << 1 << QStringList{"10:00-10:10", "10:30:09-"} << "10:30:51" << -51 << QVariant(51);
 }
 
 void TestShowSchedule::overUnder()

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -31,15 +32,43 @@ int elapsedSeconds(qint64 from, qint64 now)
 QJsonObject rundownToJson(const ShowState &s)
 {
     QJsonArray runs;
-    for (const ShowState::CueRun &run : s.cueRuns)
-        runs.append(QJsonArray{double(run.start), double(run.end)});
+    for (const ShowState::CueRun &run : s.cueRuns) {
+        QJsonArray entry{double(run.start), double(run.end)};
+        if (run.hasLeft)
+            entry << run.leftDuration << run.leftRemaining;
+        runs.append(entry);
+    }
     return QJsonObject{{QStringLiteral("file"), s.showFile},
                        {QStringLiteral("cue"), s.cue},
                        {QStringLiteral("title"), s.cueTitle},
-                       {QStringLiteral("runs"), runs}};
+                       {QStringLiteral("runs"), runs},
+                       {QStringLiteral("begun"), double(s.begun)}};
 }
 
 bool isWhole(const QJsonValue &v);
+
+// [start, end], or with the count the cue was left with [start, end,
+// duration, remaining]; nothing for anything else.
+std::optional<ShowState::CueRun> cueRunFromJson(const QJsonArray &entry)
+{
+    if ((entry.size() != 2 && entry.size() != 4) ||
+        !std::all_of(entry.cbegin(), entry.cend(), [](const QJsonValue &v) { return isWhole(v); }))
+        return std::nullopt;
+    ShowState::CueRun run;
+    run.start = qint64(entry.at(0).toDouble());
+    run.end = qint64(entry.at(1).toDouble());
+    if (entry.size() == 4) {
+        const double duration = entry.at(2).toDouble();
+        const double remaining = entry.at(3).toDouble();
+        if (duration < 0 || duration > ShowState::kMaxSeconds ||
+            std::abs(remaining) > ShowState::kMaxSeconds)
+            return std::nullopt;
+        run.hasLeft = true;
+        run.leftDuration = int(duration);
+        run.leftRemaining = int(remaining);
+    }
+    return run;
+}
 
 // A part that cannot be read leaves the show without its running order,
 // the count is still taken up.
@@ -52,14 +81,17 @@ void rundownFromJson(const QJsonObject &o, ShowState *s)
         return;
     QList<ShowState::CueRun> read;
     for (const QJsonValue &v : runs) {
-        const QJsonArray pair = v.toArray();
-        if (pair.size() != 2 || !isWhole(pair.at(0)) || !isWhole(pair.at(1)))
+        const std::optional<ShowState::CueRun> run = cueRunFromJson(v.toArray());
+        if (!run)
             return;
-        read.append({qint64(pair.at(0).toDouble()), qint64(pair.at(1).toDouble())});
+        read.append(*run);
     }
     const int cue = int(r.value(QLatin1String("cue")).toDouble());
-    if (cue < -1 || cue >= std::max<qsizetype>(1, read.size()))
+    const QJsonValue begun = r.value(QLatin1String("begun"));
+    if (cue < -1 || cue >= std::max<qsizetype>(1, read.size()) ||
+        (!begun.isUndefined() && !isWhole(begun)))
         return;
+    s->begun = begun.isUndefined() ? -1 : qint64(begun.toDouble());
     s->showFile = r.value(QLatin1String("file")).toString();
     s->cue = cue;
     s->cueTitle = r.value(QLatin1String("title")).toString();
@@ -208,7 +240,7 @@ bool ShowState::operator==(const ShowState &o) const
            running == o.running && at == o.at && countUp == o.countUp && overtime == o.overtime &&
            message == o.message && view == o.view && outputVisible == o.outputVisible &&
            blackout == o.blackout && messageFromCue == o.messageFromCue && showFile == o.showFile &&
-           cue == o.cue && cueTitle == o.cueTitle && cueRuns == o.cueRuns;
+           cue == o.cue && cueTitle == o.cueTitle && cueRuns == o.cueRuns && begun == o.begun;
 }
 
 QString ShowStateFile::path()

@@ -33,18 +33,27 @@ struct ShowState
 
     // The running order, while one is loaded: its file, the current cue
     // (its index, and its title so that a file changed since is not taken
-    // for the same show) and each cue's actual start and end in local
-    // seconds of the day's clock (-1: not yet).
+    // for the same show), each cue's actual start and end in local seconds
+    // of the day's clock (-1: not yet) with the count it was left with, and
+    // when the show began (-1: not yet).
     struct CueRun
     {
         qint64 start = -1;
         qint64 end = -1;
-        bool operator==(const CueRun &o) const { return start == o.start && end == o.end; }
+        bool hasLeft = false;
+        int leftDuration = 0;
+        int leftRemaining = 0;
+        bool operator==(const CueRun &o) const
+        {
+            return start == o.start && end == o.end && hasLeft == o.hasLeft &&
+                   leftDuration == o.leftDuration && leftRemaining == o.leftRemaining;
+        }
     };
     QString showFile;
     int cue = -1;
     QString cueTitle;
     QList<CueRun> cueRuns;
+    qint64 begun = -1;
 
     // Where real time `now` puts the count: a running countdown went on by
     // the whole seconds since `at`, into overtime only if that is on.

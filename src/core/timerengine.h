@@ -23,6 +23,9 @@ public:
     // Milliseconds until the next tick is due on START's grid; -1 while
     // stopped.
     qint64 msToNextTick() const;
+    bool isOvertimeEnabled() const { return overtime; }
+    // The whole seconds it has stepped since it last started.
+    qint64 stepsCounted() const { return secondsCounted; }
 
 signals:
     void tick(int seconds);

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMetaMethod>
+#include <QUndoStack>
 #include <QTime>
 
 #include <algorithm>
@@ -370,4 +371,24 @@ RemoteTarget::Report LiveRemote::report() const
         return Report();
     const ShowReport made = journal->report();
     return {made.toJson(), made.toCsv()};
+}
+
+bool LiveRemote::canUndoCue() const
+{
+    return live->rundown()->history()->canUndo();
+}
+
+bool LiveRemote::canRedoCue() const
+{
+    return live->rundown()->history()->canRedo();
+}
+
+void LiveRemote::undoCue()
+{
+    live->undoCue();
+}
+
+void LiveRemote::redoCue()
+{
+    live->redoCue();
 }

@@ -50,6 +50,10 @@ public:
     void nextCue() override;
     void previousCue() override;
     void goToCue(int index) override;
+    bool canUndoCue() const override;
+    bool canRedoCue() const override;
+    void undoCue() override;
+    void redoCue() override;
 
     // Where the report comes from; without it there is none.
     void setJournal(const ShowJournal *journal) { this->journal = journal; }

@@ -27,7 +27,17 @@ LiveShow::LiveShow(QObject *parent)
     connect(order, &ShowController::changed, this, [this] { note(Cue); });
     // Going to a cue sets the time as Set does; its message is the cue's.
     order->setTimerSetter([this](int seconds) { setDuration(seconds); });
+    order->setTimerRestorer([this](int duration, int remaining) {
+        timer->restore(duration, remaining);
+        note(Duration);
+    });
     order->setMessagePusher([this](const QString &text) { setMessage(text, Origin::Cue); });
+    // A cue taken up again brings its message back, unless the operator's
+    // own is on stage.
+    order->setMessageRestorer([this](const QString &text) {
+        if (origin == Origin::Cue || messageText.isEmpty())
+            setMessage(text, Origin::Cue);
+    });
     // A cue's message ends with its cue; one the operator pushed stays.
     connect(order, &ShowController::currentChanged, this, [this] {
         if (origin == Origin::Cue)
@@ -87,9 +97,12 @@ void LiveShow::selectPreset(int index)
         setDuration(presetList.at(index));
 }
 
+// START on a running order's cue that has not started is Go on it: the
+// cue's own time, its actual start recorded, its message pushed.
 void LiveShow::start()
 {
-    timer->start();
+    if (!order->startCue())
+        timer->start();
     emit operated(Operation::Start, 0);
 }
 
@@ -151,13 +164,22 @@ ShowState LiveShow::snapshot() const
     s.cue = o.current;
     if (const ::Cue *cue = o.currentCue())
         s.cueTitle = cue->title;
-    for (const ::Cue &cue : o.cues)
-        s.cueRuns.append({cue.actualStart.value_or(-1), cue.actualEnd.value_or(-1)});
+    for (const ::Cue &cue : o.cues) {
+        ShowState::CueRun run{cue.actualStart.value_or(-1), cue.actualEnd.value_or(-1)};
+        if (cue.leftWith) {
+            run.hasLeft = true;
+            run.leftDuration = cue.leftWith->duration;
+            run.leftRemaining = cue.leftWith->remaining;
+        }
+        s.cueRuns.append(run);
+    }
+    s.begun = o.begun.value_or(-1);
     return s;
 }
 
 void LiveShow::resume(const ShowState &state, qint64 now)
 {
+    resumed = true;
     resumeRundown(state);
     setCountUp(state.countUp);
     timer->restore(state.duration, state.remainingAt(now));
@@ -179,12 +201,16 @@ void LiveShow::resumeRundown(const ShowState &state)
     if (!o.isValidIndex(state.cue) || o.cues.at(state.cue).title != state.cueTitle ||
         state.cueRuns.size() != o.count())
         return;
+    const auto moment = [](qint64 at) {
+        return at >= 0 ? std::optional<qint64>(at) : std::nullopt;
+    };
     QList<ShowController::Run> runs;
     for (const ShowState::CueRun &run : state.cueRuns) {
-        runs.append({run.start >= 0 ? std::optional<qint64>(run.start) : std::nullopt,
-                     run.end >= 0 ? std::optional<qint64>(run.end) : std::nullopt});
+        runs.append({moment(run.start), moment(run.end),
+                     run.hasLeft ? std::optional(::Cue::Count{run.leftDuration, run.leftRemaining})
+                                 : std::nullopt});
     }
-    order->takeUp(state.cue, runs);
+    order->takeUp(state.cue, runs, moment(state.begun));
 }
 
 // --- The stage
@@ -286,4 +312,14 @@ bool LiveShow::previousCue()
 bool LiveShow::restartCue()
 {
     return order->isLoaded() && order->restart();
+}
+
+bool LiveShow::undoCue()
+{
+    return order->undo();
+}
+
+bool LiveShow::redoCue()
+{
+    return order->redo();
 }

@@ -87,6 +87,8 @@ public:
     // in `state` must be loaded first; its cue and history are taken up
     // only when the cue there still has the title it had.
     void resume(const ShowState &state, qint64 now);
+    // This run took up a show after an unexpected end.
+    bool wasResumed() const { return resumed; }
 
     // --- The stage
     // An empty text (after trimming) changes nothing.
@@ -104,10 +106,15 @@ public:
     void toggleOutputShown();
 
     // --- The running order; false where there was nothing to go to.
+    // start() and toggle() on a cue that has not started are Go on it.
     bool goToCue(int index);
     bool nextCue();
     bool previousCue();
     bool restartCue();
+    // The running order's last operation undone, or made again; false
+    // when there is none.
+    bool undoCue();
+    bool redoCue();
 
 signals:
     void changed(LiveShow::Changes what);
@@ -132,6 +139,7 @@ private:
     int viewMode = Both;
     bool outputShown = true;
     bool overtime = true;
+    bool resumed = false;
     // When the count was last true, in wall time: its last tick or start.
     qint64 countAt = 0;
     QList<int> presetList;

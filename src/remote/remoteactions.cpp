@@ -320,6 +320,21 @@ Result runCueGo(RemoteTarget *t, const QVariantMap &params, bool apply)
     return done();
 }
 
+// Undo and redo answer 409 when there is nothing to undo or redo, as a
+// step past the last cue does.
+Result runCueHistory(RemoteTarget *t, bool redo, bool apply)
+{
+    if (!(redo ? t->canRedoCue() : t->canUndoCue())) {
+        if (t->cueCount() == 0)
+            return noRunningOrder();
+        return Result{Result::Conflict,
+                      redo ? QStringLiteral("nothing to redo") : QStringLiteral("nothing to undo")};
+    }
+    if (apply)
+        redo ? t->redoCue() : t->undoCue();
+    return done();
+}
+
 // "1" or "0" (text or number, or a JSON true or false), or "toggle".
 Result runBlackout(RemoteTarget *t, const QVariantMap &params, bool apply)
 {
@@ -383,6 +398,14 @@ const std::vector<Action> &actions()
                    return runCueStep(t, false, apply);
                }},
         Action{QStringLiteral("cue/go"), QStringLiteral("index"), runCueGo},
+        Action{QStringLiteral("cue/undo"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueHistory(t, false, apply);
+               }},
+        Action{QStringLiteral("cue/redo"), QString(),
+               [](RemoteTarget *t, const QVariantMap &, bool apply) {
+                   return runCueHistory(t, true, apply);
+               }},
         Action{QStringLiteral("blackout"), QStringLiteral("on"), runBlackout},
     };
     return table;

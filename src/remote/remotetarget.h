@@ -65,6 +65,12 @@ public:
     virtual void nextCue() = 0;
     virtual void previousCue() = 0;
     virtual void goToCue(int index) = 0;
+    // The running order's last operation (a cue gone to, an edit, an
+    // import) undone, or made again after an undo.
+    virtual bool canUndoCue() const = 0;
+    virtual bool canRedoCue() const = 0;
+    virtual void undoCue() = 0;
+    virtual void redoCue() = 0;
 
     // The report of the show, planned against actual, made by the target
     // in both forms: JSON (GET /api/report) and CSV (?format=csv). An empty

@@ -101,8 +101,11 @@ QString CueStrip::offsetTextFor(const ShowController &show)
     const RunningOrder &order = show.order();
     if (!order.currentCue())
         return QString();
-    if (const std::optional<int> offset = show.forecast().offset)
-        return offsetText(*offset);
+    const ShowSchedule::Forecast forecast = show.forecast();
+    if (forecast.startsIn)
+        return QStringLiteral("starts in %1").arg(ShowTime::waitText(*forecast.startsIn));
+    if (forecast.offset)
+        return offsetText(*forecast.offset);
     // Without a planned start only the cue's own overrun means anything.
     if (const std::optional<int> over = show.overUnder(order.current); over && *over > 0)
         return QStringLiteral("%1 over").arg(ShowTime::spanText(*over));

@@ -9,13 +9,16 @@
 #include "showtime.h"
 #include "windowplace.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,6 +78,7 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
         go->setContext(Qt::WindowShortcut);
         connect(go, &QShortcut::activated, this, &RunningOrderWindow::goToSelected);
     }
+    addHistoryActions();
 
     // Picking a row in the table picks its cue for the details.
     connect(
@@ -144,6 +148,8 @@ void RunningOrderWindow::buildTable()
         view->setColumnWidth(column, width);
 }
 
+// A field that has the focus finishes its edit as it is deleted with the
+// window; by then there is no window left to write it.
 QLayout *RunningOrderWindow::buildFileRow()
 {
     auto *row = new QHBoxLayout;
@@ -270,11 +276,54 @@ void RunningOrderWindow::addCue()
     view->setCurrentIndex(cues->index(row, CueTableModel::Title));
 }
 
+// Ctrl+Z and Ctrl+Shift+Z anywhere in the window; a text field that has
+// the focus keeps them for its own text.
+void RunningOrderWindow::addHistoryActions()
+{
+    QAction *undo = controller->history()->createUndoAction(this, tr("Undo"));
+    undo->setObjectName(QStringLiteral("undoCueAction"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction *redo = controller->history()->createRedoAction(this, tr("Redo"));
+    redo->setObjectName(QStringLiteral("redoCueAction"));
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence shiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    if (!redoKeys.contains(shiftZ))
+        redoKeys.prepend(shiftZ);
+    redo->setShortcuts(redoKeys);
+    for (QAction *action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
 void RunningOrderWindow::removeCue()
 {
     const int row = selectedRow();
-    if (row >= 0)
-        controller->removeCue(row);
+    if (row < 0)
+        return;
+    if (row == controller->order().current && !confirmRemoveCurrent(row))
+        return;
+    controller->removeCue(row);
+}
+
+// The cue on now goes only when the operator says so; Return or Space
+// keeps it.
+bool RunningOrderWindow::confirmRemoveCurrent(int row)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessarin"),
+                    tr("Remove \u201C%1\u201D, the cue that is on now? The show goes to the "
+                       "cue after it.")
+                        .arg(controller->order().cues.at(row).title),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("removeCurrentQuestion"));
+    box.setTextFormat(Qt::PlainText); // titles come from files
+    QPushButton *remove = box.addButton(tr("Remove"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    cancel->setFocus();
+    box.exec();
+    return box.clickedButton() == remove;
 }
 
 void RunningOrderWindow::refreshShow()
@@ -309,6 +358,9 @@ void RunningOrderWindow::refreshTime()
     QString colour = QStringLiteral("#aaaaaa");
     if (controller->order().isEmpty()) {
         text = tr("no cues");
+    } else if (forecast.startsIn) {
+        text = tr("starts in %1").arg(ShowTime::waitText(*forecast.startsIn));
+        colour = QStringLiteral("#4ade80");
     } else if (forecast.offset) {
         const int offset = *forecast.offset;
         text = offset == 0  ? tr("on time")

@@ -17,9 +17,10 @@ class WindowPlace;
 // "Tessarin — Running Order": the cues in a table (typed into as a
 // spreadsheet, dragged to reorder, the current cue marked above the
 // selection), Go (Ctrl+Return), Next and Previous, the show's ahead/behind
-// in large type, the details of the current cue or of the one the operator
-// picked, and the file commands, which it asks of its owner (ShowDesk)
-// through signals. It keeps its place and size in the store.
+// in large type, Undo and Redo of every step, the details of the current
+// cue or of the one the operator picked, and the file commands, which it
+// asks of its owner (ShowDesk) through signals. It keeps its place and size
+// in the store.
 class RunningOrderWindow final : public QWidget
 {
     Q_OBJECT
@@ -67,6 +68,8 @@ private:
     void goToSelected();
     void addCue();
     void removeCue();
+    bool confirmRemoveCurrent(int row);
+    void addHistoryActions();
 
     ShowController *controller;
     CueTableModel *cues = nullptr;

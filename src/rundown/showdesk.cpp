@@ -19,6 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTime>
+#include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,6 +38,14 @@ QString showFilter()
 }
 
 // The rows an import left out, one line each, as many as it kept.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
 QString badRowLines(const CsvImport::Result &result)
 {
     QStringList lines;
@@ -64,6 +75,15 @@ ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
         if (what & LiveShow::Blackout)
             showBlackout();
     });
+    // While the timer stands, the offset and "starts in" still move with
+    // the clock: a refresh on each of its seconds.
+    clockTimer = new QTimer(this);
+    clockTimer->setSingleShot(true);
+    connect(clockTimer, &QTimer::timeout, this, [this] {
+        onTick();
+        followClock();
+    });
+    connect(live->engine(), &TimerEngine::stateChanged, this, &ShowDesk::followClock);
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -163,8 +183,19 @@ void ShowDesk::openOrderWindow()
 
 // The strip sits right under the title row, and only while there is a
 // running order: without one the window's layout is as it always was.
+void ShowDesk::followClock()
+{
+    if (!show->isLoaded() || live->isRunning()) {
+        clockTimer->stop();
+        return;
+    }
+    if (!clockTimer->isActive())
+        clockTimer->start(1000 - QTime::currentTime().msec() + 5);
+}
+
 void ShowDesk::onLoadedChanged(bool loaded)
 {
+    followClock();
     if (!loaded) {
         delete cueStrip;
         cueStrip = nullptr;
@@ -208,8 +239,26 @@ void ShowDesk::showMenu(const QPoint &pos)
     if (show->isLoaded()) {
         connect(menu.addAction(tr("Close Running Order")), &QAction::triggered, this,
                 &ShowDesk::askAndClose);
+        addHistoryActions(&menu);
     }
     menu.exec(window->mapToGlobal(pos));
+}
+
+// Undo and Redo of the running order, named after the step they take.
+void ShowDesk::addHistoryActions(QMenu *menu)
+{
+    const QUndoStack *history = show->history();
+    menu->addSeparator();
+    QAction *undo =
+        menu->addAction(history->canUndo() ? tr("Undo %1").arg(history->undoText()) : tr("Undo"));
+    undo->setObjectName(QStringLiteral("undoCueAction"));
+    undo->setEnabled(history->canUndo());
+    connect(undo, &QAction::triggered, show, &ShowController::undo);
+    QAction *redo =
+        menu->addAction(history->canRedo() ? tr("Redo %1").arg(history->redoText()) : tr("Redo"));
+    redo->setObjectName(QStringLiteral("redoCueAction"));
+    redo->setEnabled(history->canRedo());
+    connect(redo, &QAction::triggered, show, &ShowController::redo);
 }
 
 void ShowDesk::report(const QString &text)
@@ -280,8 +329,7 @@ bool ShowDesk::importCsv(const QString &path)
     RunningOrder order;
     order.title = QFileInfo(path).completeBaseName().left(Cue::kMaxTitleLength);
     order.cues = result.cues;
-    show->load(order);
-    show->setModified(true); // not in any show file yet
+    show->importOrder(order);
     error.clear();
     if (result.badRowCount > 0) {
         report(tr("%1 cues imported; %2 rows were left out:\n%3")
@@ -302,13 +350,17 @@ void ShowDesk::closeShow()
 void ShowDesk::openAtStart(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
-        if (!argument.startsWith(u'-')) {
+        if (argument.startsWith(u'-'))
+            continue;
+        // Started again with its file after an unexpected end: the show
+        // taken up is that file's, where it stood.
+        if (!show->isLoaded() || !sameFile(argument, show->filePath()))
             openFile(argument);
-            return;
-        }
+        return;
     }
-    // A show taken up after an unexpected end has its running order already.
-    if (show->isLoaded() || !StoreFile::isOpenable())
+    // A show taken up after an unexpected end has its running order already,
+    // or had none: the last file would replace the count taken up.
+    if (show->isLoaded() || live->wasResumed() || !StoreFile::isOpenable())
         return;
     const QString last = store().value(lastFileKey()).toString();
     if (last.isEmpty())

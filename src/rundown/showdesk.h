@@ -8,6 +8,8 @@ class LiveShow;
 class ReportDialog;
 class ShowJournal;
 class QMainWindow;
+class QMenu;
+class QTimer;
 class RunningOrderWindow;
 class ShowController;
 
@@ -46,7 +48,8 @@ public:
     bool confirmDiscard();
     QString lastError() const { return error; }
 
-    // A show file named on the command line, else the last one opened.
+    // A show file named on the command line, else the last one opened;
+    // neither replaces the show taken up after an unexpected end.
     void openAtStart(const QStringList &arguments);
 
     static QString lastFileKey();
@@ -61,7 +64,9 @@ private:
     void showBlackout();
     void askAndClose();
     void onTick();
+    void followClock();
     void showMenu(const QPoint &pos);
+    void addHistoryActions(QMenu *menu);
     void chooseAndOpen();
     void save();
     bool confirmOverwrite(const QString &path);
@@ -77,6 +82,7 @@ private:
     QPointer<RunningOrderWindow> orderView;
     QPointer<ReportDialog> reportView;
     const ShowJournal *journal = nullptr;
+    QTimer *clockTimer = nullptr;
     QString error;
     // What the show file held when it was opened or last saved here.
     QByteArray fileDigest;

@@ -6,6 +6,7 @@ void Cue::clearRun()
 {
     actualStart.reset();
     actualEnd.reset();
+    leftWith.reset();
 }
 
 void Cue::tidyText()

@@ -27,6 +27,18 @@ struct Cue
 
     std::optional<qint64> actualStart;
     std::optional<qint64> actualEnd;
+    // The timer as the cue was left with it (what it had left, negative in
+    // overtime, of its whole), so that Previous takes the cue up there.
+    struct Count
+    {
+        int duration = 0;
+        int remaining = 0;
+        bool operator==(const Count &o) const
+        {
+            return duration == o.duration && remaining == o.remaining;
+        }
+    };
+    std::optional<Count> leftWith;
 
     bool hasEndTime() const { return endsAt.has_value(); }
     bool started() const { return actualStart.has_value(); }

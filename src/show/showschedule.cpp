@@ -11,6 +11,48 @@ qint64 ShowSchedule::plannedEndFrom(const Cue &cue, qint64 start)
     return start + cue.duration;
 }
 
+qint64 ShowSchedule::dueEnd(const Cue &cue, qint64 start)
+{
+    return cue.endsAt ? ShowTime::nearest(*cue.endsAt, start) : start + cue.duration;
+}
+
+namespace {
+
+bool hasBegun(const RunningOrder &order)
+{
+    if (order.begun)
+        return true;
+    return std::any_of(order.cues.cbegin(), order.cues.cend(),
+                       [](const Cue &cue) { return cue.started(); });
+}
+
+qint64 floorDiv(qint64 value, qint64 by)
+{
+    return value / by - (value % by < 0 ? 1 : 0);
+}
+
+} // namespace
+
+ShowSchedule::CountStart ShowSchedule::countFrom(qint64 startMs, std::optional<qint64> zeroSecond)
+{
+    // Going on from the zero holds while the count's second stays within
+    // two of the clock's; a late move on starts on the clock again.
+    if (zeroSecond && startMs >= *zeroSecond * 1000 && startMs - *zeroSecond * 1000 < 2000)
+        return CountStart{startMs, *zeroSecond};
+    return CountStart{startMs, floorDiv(startMs, 1000)};
+}
+
+qint64 ShowSchedule::secondOf(qint64 momentMs, std::optional<CountStart> count,
+                              std::optional<qint64> steps)
+{
+    if (!count || momentMs < count->ms)
+        return floorDiv(momentMs, 1000);
+    const qint64 byClock = (momentMs - count->ms) / 1000;
+    if (steps && *steps >= byClock - 1 && *steps <= byClock + 1)
+        return count->second + *steps;
+    return count->second + byClock;
+}
+
 qint64 ShowSchedule::anchorOf(const RunningOrder &order, qint64 now)
 {
     const qint64 anchor = order.begun ? std::min(*order.begun, now) : now;
@@ -71,21 +113,24 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
 
     // Where the current cue ends: a cue that has ended leaves the rest to
     // start now; one that runs ends when its time is up (a time of day
-    // holds whatever the timer says); one not yet started starts now, or
-    // at its planned start if that is still to come.
+    // holds whatever the timer says); one not yet started runs as planned
+    // from now, or from its planned start if that is still to come, whatever
+    // the timer shows until it starts.
     qint64 t;
     if (current->ended()) {
         t = now;
     } else if (current->started()) {
-        t = current->hasEndTime()
-                ? std::max(now, ShowTime::nearest(*current->endsAt, *current->actualStart))
-                : now + left;
+        t = current->hasEndTime() ? std::max(now, dueEnd(*current, *current->actualStart))
+                                  : now + left;
     } else {
         qint64 start = now;
-        if (planned)
-            start = std::max(now, planned->start);
+        if (planned && planned->start > now) {
+            start = planned->start;
+            if (!hasBegun(order))
+                result.startsIn = int(planned->start - now);
+        }
         result.currentStart = start;
-        t = current->hasEndTime() ? plannedEndFrom(*current, start) : start + left;
+        t = plannedEndFrom(*current, start);
     }
     result.currentEnd = t;
     const Cue *cues = order.cues.constData();
@@ -126,7 +171,7 @@ std::optional<int> ShowSchedule::overUnder(const RunningOrder &order, int index,
     const Cue &cue = order.cues.at(index);
     if (!cue.started())
         return std::nullopt;
-    const qint64 due = plannedEndFrom(cue, *cue.actualStart);
+    const qint64 due = dueEnd(cue, *cue.actualStart);
     if (cue.ended())
         return int(*cue.actualEnd - due);
     if (index != order.current)

@@ -28,7 +28,34 @@ public:
         // to end; the cues after it follow from there.
         std::optional<qint64> currentStart;
         qint64 currentEnd = 0;
+        // Before the show has begun: the seconds until its current cue is
+        // planned to start, while that is still to come.
+        std::optional<int> startsIn;
     };
+
+    // A running count: when it started (local milliseconds) and the
+    // second it counts from.
+    struct CountStart
+    {
+        qint64 ms = 0;
+        qint64 second = 0;
+    };
+    // The one rounding rule of the show's figures, in two parts. A count
+    // starts on the wall-clock second it starts in, as the stage clock
+    // shows it, except right after another count reached its zero and
+    // moved on by itself (`zeroSecond`): then it goes on from that second,
+    // so the cue that ended is on time and the next starts as it ended.
+    static CountStart countFrom(qint64 startMs, std::optional<qint64> zeroSecond = std::nullopt);
+    // Which second a moment (local milliseconds) counts as: without a
+    // running count, the wall-clock second it falls in; while one runs, the
+    // second it counts from plus the whole seconds it has stepped since
+    // (`steps`, as the stage shows them; the clock's count of them where
+    // that is more than a step away, as in a stalled loop the stage is
+    // about to catch up with). The count steps on the second of its START,
+    // not of the clock, and a cue's actual end, its over/under and the
+    // offset step with the time on stage.
+    static qint64 secondOf(qint64 momentMs, std::optional<CountStart> count = std::nullopt,
+                           std::optional<qint64> steps = std::nullopt);
 
     // The plan: the show's start, then each cue starts when the one before
     // is planned to end; a cue with an end time of day is planned to end
@@ -63,10 +90,17 @@ public:
                                                        int currentLeft);
 
     // How many seconds cue `index` ran over (negative: under) its plan:
-    // known once it has ended; while it runs, only once it is over.
+    // known once it has ended; while it runs, only once it is over. `now`
+    // and the cue's moments are seconds by secondOf, so a cue that ran to
+    // zero and moved on by itself is on time, and a cue in overtime is over
+    // by what the stage shows.
     static std::optional<int> overUnder(const RunningOrder &order, int index, qint64 now,
                                         int currentLeft);
 
-    // When a cue is planned to end if it starts at `start`.
+    // When a cue is planned to end if it starts at `start`: a time of day
+    // already past then ends it at its start, so the plan never goes back.
     static qint64 plannedEndFrom(const Cue &cue, qint64 start);
+    // When a cue that started at `start` is due to end: its duration on, or
+    // its time of day even when that had passed (it started in overtime).
+    static qint64 dueEnd(const Cue &cue, qint64 start);
 };

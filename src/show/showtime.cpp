@@ -1,5 +1,6 @@
 #include "showtime.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -50,6 +51,11 @@ bool isSixtieth(const Groups &g, int i)
 qint64 ShowTime::localSeconds(const QDateTime &moment)
 {
     return moment.toSecsSinceEpoch() + moment.offsetFromUtc();
+}
+
+qint64 ShowTime::localMillis(const QDateTime &moment)
+{
+    return moment.toMSecsSinceEpoch() + qint64(moment.offsetFromUtc()) * 1000;
 }
 
 QTime ShowTime::timeOfDay(qint64 localSeconds)
@@ -129,6 +135,17 @@ QString ShowTime::durationText(int seconds)
     return QStringLiteral("%1:%2")
         .arg(seconds / 60, 2, 10, QChar(u'0'))
         .arg(seconds % 60, 2, 10, QChar(u'0'));
+}
+
+QString ShowTime::waitText(qint64 seconds)
+{
+    const qint64 a = std::max<qint64>(0, seconds);
+    if (a >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(a / 3600)
+            .arg((a / 60) % 60, 2, 10, QChar(u'0'))
+            .arg(a % 60, 2, 10, QChar(u'0'));
+    return QStringLiteral("%1:%2").arg(a / 60).arg(a % 60, 2, 10, QChar(u'0'));
 }
 
 QString ShowTime::timeOfDayText(QTime time)

@@ -15,6 +15,8 @@ public:
     static constexpr qint64 kDay = 86400;
 
     static qint64 localSeconds(const QDateTime &moment);
+    // The same in milliseconds: where within its second a moment falls.
+    static qint64 localMillis(const QDateTime &moment);
     static QTime timeOfDay(qint64 localSeconds);
 
     // The moment of a time of day nearest to `around`, within 12 hours either
@@ -30,5 +32,7 @@ public:
     // A time of day as "hh:mm" or "hh:mm:ss", 24-hour.
     static std::optional<QTime> parseTimeOfDay(const QString &text);
     static QString durationText(int seconds);
+    // A wait as a clock counts it down: "4:12", "0:45", "1:04:12".
+    static QString waitText(qint64 seconds);
     static QString timeOfDayText(QTime time);
 };
