@@ -4,8 +4,9 @@
 #   full:    P1 10 min idle and 10 min loaded, P2 5 rounds of 30 s per state
 #            offscreen and in an Xvfb, P3-P5 (about 45 minutes)
 #   --quick: P1 1 min idle and 1 min loaded, P2 3 rounds of 8 s offscreen,
-#            fewer repeats, one round of the remote and OSC benchmarks,
-#            P6 in a few seconds (under 6 minutes once built, on two cores too)
+#            fewer repeats, one round of the remote and OSC benchmarks, two
+#            short rounds of the remote storm, P6 in a few seconds (under 6
+#            minutes once built, on two cores too)
 # Every benchmark uses an empty settings store of its own and the offscreen
 # platform (P2 also an X server of its own); none reaches the network. Where
 # user namespaces are available the run is also put in a network namespace of
@@ -23,10 +24,11 @@ quick=false
 if [ "${1:-}" = "--quick" ]; then
     quick=true minutes=1 seconds=8 rounds=3 refreshes=50 runs=5 repeats=5
     remote=(--rounds 1 --seconds 3) osc=(--commands 300 --seconds 5 --rounds 1)
+    storm=(--rounds 2 --seconds 3)
     sync=(--clock 5 --commands 5) skew=5
 else
     minutes=10 seconds=30 rounds=5 refreshes=200 runs=15 repeats=10
-    remote=(--rounds 15) osc=(--seconds 30)
+    remote=(--rounds 15) osc=(--seconds 30) storm=(--rounds 5 --seconds 30)
     sync=(--clock 60 --commands 100) skew=60
 fi
 
@@ -73,6 +75,7 @@ run_loopback() {
 }
 run_loopback "$bin/tessarin-bench-remote" "${remote[@]}"
 run_loopback "$bin/tessarin-bench-osc" "${osc[@]}"
+run_loopback "$bin/tessarin-bench-remotestorm" "${storm[@]}"
 # P6: the clock against the wall clock, commands to pixels and a browser
 # against the stage, from the windows' XDamage events in an X server of
 # their own; the program talks to its clients over loopback.

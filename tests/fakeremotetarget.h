@@ -44,7 +44,11 @@ public:
     }
     void countDownFrom(int s) override { record(QStringLiteral("count down from %1").arg(s)); }
 
-    RemoteShow show() const override { return cueList; }
+    RemoteShow show() const override
+    {
+        ++showRequests;
+        return cueList;
+    }
     int cueCount() const override { return cues; }
     int cueIndex() const override { return cue; }
     void nextCue() override { record(QStringLiteral("cue/next")); }
@@ -77,6 +81,7 @@ public:
                            QStringLiteral("Break")};
     EncodedImage image;
     mutable int imageRequests = 0;
+    mutable int showRequests = 0;
 
 private:
     void record(const QString &call) { calls.append(call); }

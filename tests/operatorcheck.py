@@ -324,6 +324,11 @@ class Run:
         self.host.run("blackout", on=0)
         self.wait_shown("and its end", blackout=False)
 
+    def show_fetches(self):
+        return self.browser.eval(
+            "performance.getEntriesByType('resource')"
+            ".filter((e) => e.name.includes('/api/show')).length")
+
     def cue_index(self):
         cue = self.program()["cue"]
         return cue["index"] if cue else None
@@ -344,8 +349,10 @@ class Run:
         self.host.run("message/clear")
 
         titles = ["Doors", "Keynote <b>1</b>", "Panel & questions"]
+        self.browser.eval("performance.setResourceTimingBufferSize(100000)")
         self.host.run("cues", title="Conference day 1", titles=titles)
         now = self.wait_shown("the running order appears", runningOrder=True, cues=titles)
+        fetched = self.show_fetches()
         check(now["currentCue"] == 0 and not now["previousEnabled"] and now["nextEnabled"],
               "the first cue is not the current one: %s" % now)
         self.shot("operator-running-order")
@@ -360,6 +367,14 @@ class Run:
         self.wait_shown("Next greys out at the last cue", currentCue=2, nextEnabled=False)
         self.tap("#cue-previous")
         wait_until(lambda: self.cue_index() == 1, "a tap on Previous goes back")
+        self.wait_shown("the page marks it", currentCue=1)
+        # Steps leave the list as it is: the page does not fetch it again.
+        check(self.show_fetches() == fetched,
+              "the page fetched the cue list %d times for three steps"
+              % (self.show_fetches() - fetched))
+        renamed = ["Doors", "Keynote", "Panel"]
+        self.host.run("cues", title="Conference day 1", titles=renamed)
+        self.wait_shown("a new list is fetched", cues=renamed)
         self.host.run("cues", titles=[])
         self.wait_shown("the running order goes with the show", runningOrder=False)
 

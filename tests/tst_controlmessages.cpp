@@ -3,11 +3,14 @@
 #include "readymessages.h"
 #include "readymessagespage.h"
 #include "remoteactions.h"
+#include "settingsdialog.h"
+#include "settingsdialogprobe.h"
 #include "showkeybindings.h"
 #include "showntext.h"
 #include "testsupport.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -68,6 +72,64 @@ void push(ControlFixture &f, LiveRemote &remote, Path path, const QString &text,
     }
 }
 
+// Keys as the window system delivers them: shortcut map first, then the
+// focus widget.
+void press(QWidget *window, Qt::Key key)
+{
+    QTest::keyClick(window->windowHandle(), key);
+}
+
+void type(QWidget *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
+// An entry's text without its mnemonic and its key.
+QString entryText(const QAction *action)
+{
+    return action->text().remove(u'&').section(u'\t', 0, 0);
+}
+
+// The field's right-click menu as the operator uses it: picks the entry at
+// `path` ("Select All"; "Ready-made Messages", "Wrap up, please") and closes
+// the menu. False when the menu never opened or had no such entry enabled.
+// The menu is closed after three seconds at the latest.
+bool useFieldMenu(QLineEdit *edit, const QStringList &path)
+{
+    bool picked = false;
+    int polls = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu && ++polls < 300)
+            return;
+        answer.stop();
+        if (!menu)
+            return;
+        QMenu *within = menu;
+        QAction *entry = nullptr;
+        for (const QString &step : path) {
+            entry = nullptr;
+            const QList<QAction *> actions = within ? within->actions() : QList<QAction *>();
+            for (QAction *action : actions) {
+                if (entryText(action) == step)
+                    entry = action;
+            }
+            within = entry ? entry->menu() : nullptr;
+        }
+        if (entry && entry->isEnabled()) {
+            entry->trigger();
+            picked = true;
+        }
+        menu->close();
+    });
+    answer.start();
+    emit edit->customContextMenuRequested(QPoint(4, 4));
+    return picked;
+}
+
 bool markerLit(const ControlFixture &f)
 {
     const auto *marker = f.named<QLabel>("onStageMarker");
@@ -95,6 +157,9 @@ private slots:
     void flashFromRemoteFlashesStage();
     void messagesTabEditsList();
     void messagesTabKeepsOneLine();
+    void fieldMenuGivesKeysBack_data();
+    void fieldMenuGivesKeysBack();
+    void returnAddsWithoutClosing();
     void showKeysPushAndFlash_data();
     void showKeysPushAndFlash();
 };
@@ -107,6 +172,9 @@ void TestControlMessages::init()
 void TestControlMessages::cleanup()
 {
     storeReady({});
+    ShowKeyBindings keys;
+    keys.setKey(QStringLiteral("blackout"), QString());
+    QVERIFY(keys.save());
 }
 
 void TestControlMessages::fieldShowsWhatIsOnStage_data()
@@ -270,6 +338,87 @@ void TestControlMessages::messagesTabKeepsOneLine()
     page.store(messages);
     QCOMPARE(messages.texts,
              (QStringList{QStringLiteral("Doors open"), QStringLiteral("Key note")}));
+}
+
+void TestControlMessages::fieldMenuGivesKeysBack_data()
+{
+    QTest::addColumn<QStringList>("entry");
+    QTest::addColumn<QString>("onStage");
+
+    QTest::newRow("Flash the Message on Stage")
+        << QStringList{QStringLiteral("Flash the Message on Stage")} << "please";
+    QTest::newRow("a ready-made message")
+        << QStringList{QStringLiteral("Ready-made Messages"), kReady.at(1)} << kReady.at(1);
+    QTest::newRow("an editing entry") << QStringList{QStringLiteral("Select All")} << "please";
+}
+
+// A right-click in the field puts the keyboard there; once an entry of its
+// menu is chosen the keyboard is the show's again: Space pauses and B
+// blacks out, and neither is typed into the message.
+void TestControlMessages::fieldMenuGivesKeysBack()
+{
+    QFETCH(QStringList, entry);
+    QFETCH(QString, onStage);
+    ShowKeyBindings keys;
+    keys.setKey(QStringLiteral("blackout"), QStringLiteral("B"));
+    QVERIFY(keys.save());
+
+    ControlFixture f;
+    f.control->show();
+    f.control->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.control.get()));
+    auto *edit = f.control->findChild<QLineEdit *>();
+    edit->setFocus();
+    type(f.control.get(), QStringLiteral("please"));
+    press(f.control.get(), Qt::Key_Return);
+    QCOMPARE(f.output->message(), QStringLiteral("please"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(edit->hasFocus());
+
+    QVERIFY(useFieldMenu(edit, entry));
+    press(f.control.get(), Qt::Key_Space);
+    press(f.control.get(), Qt::Key_B);
+    QVERIFY(f.engine.isRunning());
+    QVERIFY(f.live.isBlackout());
+    QCOMPARE(edit->text(), onStage);
+    QCOMPARE(f.output->message(), onStage);
+    QVERIFY(!edit->hasFocus());
+    f.engine.pause();
+}
+
+// Return in the tab's "New message…" field adds the message, as the button
+// does, and leaves the settings open for the next one.
+void TestControlMessages::returnAddsWithoutClosing()
+{
+    ControlFixture f;
+    f.control->show();
+    bool stillOpen = false;
+    QStringList listed;
+    SettingsDialogProbe::answerNextModal<SettingsDialog>([&](SettingsDialog *dialog) {
+        auto *tabs = dialog->findChild<QTabWidget *>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i) == QLatin1String("Messages"))
+                tabs->setCurrentIndex(i);
+        }
+        auto *text = dialog->findChild<QLineEdit *>(QStringLiteral("newReadyMessage"));
+        text->setFocus();
+        if (QTest::qWaitForWindowActive(dialog)) {
+            type(dialog, QStringLiteral("Doors close"));
+            press(dialog, Qt::Key_Return);
+        }
+        stillOpen = dialog->isVisible();
+        auto *list = dialog->findChild<QListWidget *>(QStringLiteral("readyMessageList"));
+        for (int row = 0; row < list->count(); ++row)
+            listed << list->item(row)->text();
+        SettingsDialogProbe::click(
+            SettingsDialogProbe::standardButton(dialog, QDialogButtonBox::Ok));
+    });
+    QTest::mouseClick(f.named<QPushButton>("settingsBtn"), Qt::LeftButton);
+    QVERIFY(stillOpen);
+    QCOMPARE(listed, kReady + QStringList{QStringLiteral("Doors close")});
+    ReadyMessages stored;
+    stored.load();
+    QCOMPARE(stored.texts.last(), QStringLiteral("Doors close"));
 }
 
 void TestControlMessages::showKeysPushAndFlash_data()

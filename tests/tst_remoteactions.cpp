@@ -141,6 +141,8 @@ void TestRemoteActions::badInputChangesNothing_data()
         << "set" << QVariantMap{{"seconds", "1e3"}} << bad << "seconds must be a whole number";
     QTest::newRow("set with spaces")
         << "set" << QVariantMap{{"seconds", " 5"}} << bad << "seconds must be a whole number";
+    QTest::newRow("set with a line break after")
+        << "set" << QVariantMap{{"seconds", "5\n"}} << bad << "seconds must be a whole number";
     QTest::newRow("set with a bool")
         << "set" << QVariantMap{{"seconds", true}} << bad << "seconds must be a whole number";
     QTest::newRow("set with infinity")

@@ -310,8 +310,18 @@ void TestRemoteControl::stateStreamFollowsTheEngine()
 
     QWebSocket socket;
     QList<QJsonObject> states;
-    connect(&socket, &QWebSocket::textMessageReceived, this, [&states](const QString &text) {
-        states.append(QJsonDocument::fromJson(text.toUtf8()).object().value("state").toObject());
+    // The stage's clock moves on by itself once a second while the count
+    // stands; a message that only says so is not one of the changes here.
+    const auto withoutClock = [](QJsonObject state) {
+        state.remove(QStringLiteral("clock"));
+        state.remove(QStringLiteral("timing"));
+        return state;
+    };
+    connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+        const QJsonObject state =
+            QJsonDocument::fromJson(text.toUtf8()).object().value("state").toObject();
+        if (states.isEmpty() || withoutClock(state) != withoutClock(states.last()))
+            states.append(state);
     });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2")
                          .arg(service.httpPorts().value(0))

@@ -21,6 +21,8 @@ private slots:
     void nextAtZero();
     void editingKeepsCurrent_data();
     void editingKeepsCurrent();
+    void planRevisionFollowsTheList_data();
+    void planRevisionFollowsTheList();
     void insertAtTheCurrentRow_data();
     void insertAtTheCurrentRow();
     void planReadLongAfterItsStart_data();
@@ -259,6 +261,64 @@ void TestShowController::editingKeepsCurrent()
     QCOMPARE(show->order().currentCue()->title, title);
     QVERIFY(calls.isEmpty()); // editing never touches the timer
     QVERIFY(show->isModified());
+}
+
+void TestShowController::planRevisionFollowsTheList_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("planChanges");
+
+    QTest::newRow("go to a cue") << "go" << false;
+    QTest::newRow("start the cue") << "start" << false;
+    QTest::newRow("next cue while running") << "next" << false;
+    QTest::newRow("edit a cue") << "edit" << true;
+    QTest::newRow("insert a cue") << "insert" << true;
+    QTest::newRow("remove a cue") << "remove" << true;
+    QTest::newRow("move a cue") << "move" << true;
+    QTest::newRow("retitle the show") << "title" << true;
+    QTest::newRow("new planned start") << "planned" << true;
+    QTest::newRow("load a show") << "load" << true;
+    QTest::newRow("unload") << "unload" << true;
+}
+
+// Every change moves the revision; only the list's own changes move the
+// plan's, so a page listing the cues fetches them on edits, not on steps.
+void TestShowController::planRevisionFollowsTheList()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, planChanges);
+
+    const int revision = show->revision();
+    const int plan = show->planRevision();
+    if (change == QLatin1String("go")) {
+        show->go(1);
+    } else if (change == QLatin1String("start")) {
+        engine->start();
+    } else if (change == QLatin1String("next")) {
+        engine->start();
+        show->next();
+        show->next();
+    } else if (change == QLatin1String("edit")) {
+        Cue cue = show->order().cues.at(0);
+        cue.duration += 60;
+        show->setCue(0, cue);
+    } else if (change == QLatin1String("insert")) {
+        show->insertCue(1, Cue());
+    } else if (change == QLatin1String("remove")) {
+        show->removeCue(2);
+    } else if (change == QLatin1String("move")) {
+        show->moveCue(0, 2);
+    } else if (change == QLatin1String("title")) {
+        show->setTitle(QStringLiteral("Gala night"));
+    } else if (change == QLatin1String("planned")) {
+        show->setPlannedStart(QTime(19, 30));
+    } else if (change == QLatin1String("load")) {
+        show->load(sample());
+    } else {
+        show->unload();
+    }
+    QVERIFY(show->revision() > revision);
+    QCOMPARE(show->planRevision() != plan, planChanges);
 }
 
 void TestShowController::insertAtTheCurrentRow_data()

@@ -193,6 +193,10 @@ void TestShowKeys::fieldLetsGoOnceUsed_data()
             [text](ControlFixture &f) { QTest::mouseClick(f.button(text), Qt::LeftButton); });
     };
     const Act returnKey = [](ControlFixture &f) { press(f.control.get(), Qt::Key_Return); };
+    const Act escape = [](ControlFixture &f) { press(f.control.get(), Qt::Key_Escape); };
+    const Act clickTime = [](ControlFixture &f) {
+        QTest::mouseClick(f.named<QWidget>("timerPreview"), Qt::LeftButton);
+    };
     const Act preset = [](ControlFixture &f) {
         auto *strip = f.named<QListWidget>("presetList");
         const QRect item = strip->visualItemRect(strip->item(1));
@@ -205,6 +209,11 @@ void TestShowKeys::fieldLetsGoOnceUsed_data()
     QTest::newRow("preset") << false << preset << "Hi";
     QTest::newRow("Return in minutes") << true << returnKey << "";
     QTest::newRow("Set") << true << click(QStringLiteral("Set")) << "";
+    // Leaving without doing anything keeps the draft as it was.
+    QTest::newRow("Escape in the message") << false << escape << "Hi";
+    QTest::newRow("Escape in minutes") << true << escape << "";
+    QTest::newRow("a click on the time, from the message") << false << clickTime << "Hi";
+    QTest::newRow("a click on the time, from minutes") << true << clickTime << "";
 }
 
 void TestShowKeys::fieldLetsGoOnceUsed()

@@ -14,6 +14,8 @@ private slots:
     void plannedStarts();
     void offset_data();
     void offset();
+    void expectedStarts_data();
+    void expectedStarts();
     void overUnder_data();
     void overUnder();
     void timeTexts_data();
@@ -200,6 +202,61 @@ void TestShowSchedule::offset()
 }
 
 // Per cue, with or without a planned start: A 10 min, B until 10:30.
+// The show of offset(): A 10 min, B 5, C until 10:30 or 15 min, D 5, from
+// 10:00. Each cue still to come starts when the one before is expected to
+// end, so the last one's start plus its length is the expected end.
+void TestShowSchedule::expectedStarts_data()
+{
+    QTest::addColumn<bool>("fixedC");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QStringList>("starts"); // "" for none
+
+    QTest::newRow("before the show") << true << 0 << QStringList{} << "09:50" << 600
+                                     << QStringList{"10:00", "10:10", "10:15", "10:30"};
+    QTest::newRow("not begun at its planned time")
+        << false << 0 << QStringList{} << "10:02" << 600
+        << QStringList{"10:02", "10:12", "10:17", "10:32"};
+    QTest::newRow("started late") << false << 0 << QStringList{"10:03-"} << "10:05" << 480
+                                  << QStringList{"", "10:13", "10:18", "10:33"};
+    QTest::newRow("a late start absorbed by the fixed end")
+        << true << 0 << QStringList{"10:03-"} << "10:05" << 480
+        << QStringList{"", "10:13", "10:18", "10:30"};
+    QTest::newRow("an overrun past the fixed end")
+        << true << 0 << QStringList{"10:00-"} << "10:28" << -1080
+        << QStringList{"", "10:28", "10:33", "10:33"};
+    QTest::newRow("after a skipped cue") << false << 2 << QStringList{"10:00-10:10", "", "10:10-"}
+                                         << "10:11" << 840 << QStringList{"", "", "", "10:25"};
+    QTest::newRow("an ended cue waiting for Next")
+        << false << 0 << QStringList{"10:00-10:10"} << "10:12" << 0
+        << QStringList{"", "10:12", "10:17", "10:32"};
+}
+
+void TestShowSchedule::expectedStarts()
+{
+    QFETCH(bool, fixedC);
+    QFETCH(int, current);
+    QFETCH(QStringList, runs);
+    QFETCH(QString, now);
+    QFETCH(int, left);
+    QFETCH(QStringList, starts);
+
+    RunningOrder order = orderOf(
+        QStringLiteral("10:00"),
+        {"A=10", "B=5", fixedC ? QStringLiteral("C=@10:30") : QStringLiteral("C=15"), "D=5"});
+    applyRuns(order, runs);
+    order.current = current;
+    const QList<std::optional<qint64>> expected =
+        ShowSchedule::expectedStarts(order, at(now), left);
+    QStringList shown;
+    for (const std::optional<qint64> &start : expected)
+        shown << (start ? ShowTime::clockText(*start).left(5) : QString());
+    QCOMPARE(shown, starts);
+    QCOMPARE(*expected.last() + 5 * 60, ShowSchedule::forecast(order, at(now), left).expectedEnd);
+}
+
 void TestShowSchedule::overUnder_data()
 {
     QTest::addColumn<int>("index");

@@ -50,6 +50,49 @@ QString previewText(const ControlFixture &f)
     return f.named<QLabel>("timerPreview")->text();
 }
 
+// The mark beside the control window's time that says the stage is black.
+QPushButton *blackoutMark(const ControlFixture &f)
+{
+    return f.named<QPushButton>("blackoutMark");
+}
+
+bool blackoutMarked(const ControlFixture &f)
+{
+    return blackoutMark(f) && !blackoutMark(f)->isHidden();
+}
+
+// The rightmost column of the control window's time that its text colours,
+// drawn without the mark.
+int timeRightEdge(const ControlFixture &f)
+{
+    auto *time = f.named<QLabel>("timerPreview");
+    QImage image(time->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    time->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QRgb background = image.pixel(0, 0);
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = right + 1; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background)
+                right = x;
+        }
+    }
+    return right;
+}
+
+// How many pixels of `picture` are not black.
+int litPixels(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            lit += (line[x] & 0xffffff) != 0;
+    }
+    return lit;
+}
+
 bool previewLit(const ControlFixture &f)
 {
     return !f.named<QLabel>("timerPreview")->styleSheet().contains(QLatin1String("transparent"));
@@ -75,6 +118,7 @@ private slots:
     void init();
     void blackoutInEveryPath_data();
     void blackoutInEveryPath();
+    void previewShowsTheBlackStage();
     void previewFollowsTheStageBlink();
     void quitQuestion_data();
     void quitQuestion();
@@ -106,10 +150,12 @@ void TestStage::blackoutInEveryPath_data()
     QTest::newRow("a show key") << "key";
     QTest::newRow("the remote, on") << "remote";
     QTest::newRow("the remote, toggle") << "remote toggle";
+    QTest::newRow("lifted with the control window's mark") << "mark";
 }
 
-// Every path blacks out the same stage; the operator's copies say so, the
-// remote state reports it, the time runs on underneath; lifted, all is back.
+// Every path blacks out the same stage; the control window goes on showing
+// the time, which runs on underneath, with a mark beside it; the remote
+// state reports it; lifted, all is back.
 void TestStage::blackoutInEveryPath()
 {
     QFETCH(QString, path);
@@ -125,7 +171,9 @@ void TestStage::blackoutInEveryPath()
     f.engine.start();
 
     const auto blackout = [&](bool on) {
-        if (path == QLatin1String("control")) {
+        if (path == QLatin1String("mark") && !on) {
+            QTest::mouseClick(blackoutMark(f), Qt::LeftButton);
+        } else if (path == QLatin1String("control") || path == QLatin1String("mark")) {
             f.control->setBlackout(on);
         } else if (path == QLatin1String("key")) {
             QTest::keyClick(f.control->windowHandle(), Qt::Key_B);
@@ -137,20 +185,69 @@ void TestStage::blackoutInEveryPath()
         }
     };
 
+    QVERIFY(!blackoutMarked(f));
     blackout(true);
     QVERIFY(f.output->isBlackout());
     QVERIFY(f.output->findChild<QLabel *>(QStringLiteral("outputBlackout"))->isVisible());
-    QCOMPARE(previewText(f), QStringLiteral("BLACKOUT"));
+    QCOMPARE(previewText(f), QStringLiteral("05:00"));
+    QVERIFY(blackoutMarked(f));
+    QVERIFY(blackoutMark(f)->isVisible());
     QVERIFY(remote.state().blackout);
     QVERIFY(remote.state().toJson().value(QStringLiteral("blackout")).toBool());
     QVERIFY(f.engine.isRunning());
     QVERIFY(f.output->isVisible());
+    // The operator keeps the count while the stage is black.
+    QVERIFY(QMetaObject::invokeMethod(&f.engine, "onTimeout"));
+    QCOMPARE(previewText(f), QStringLiteral("04:59"));
+    // Beside the time, not over it, however long the time, in the narrowest
+    // window.
+    f.control->resize(f.control->minimumSize());
+    f.engine.setDuration(-(999 * 60 + 59));
+    QCOMPARE(previewText(f), QStringLiteral("-999:59"));
+    const int timeEnd = timeRightEdge(f);
+    QVERIFY2(timeEnd < blackoutMark(f)->geometry().left(),
+             qPrintable(QStringLiteral("the time ends at %1, the mark begins at %2")
+                            .arg(timeEnd)
+                            .arg(blackoutMark(f)->geometry().left())));
+    f.engine.setDuration(299);
 
     blackout(false);
     QVERIFY(!f.output->isBlackout());
     QVERIFY(!f.output->findChild<QLabel *>(QStringLiteral("outputBlackout"))->isVisible());
-    QCOMPARE(previewText(f), QStringLiteral("05:00"));
+    QCOMPARE(previewText(f), QStringLiteral("04:59"));
+    QVERIFY(!blackoutMarked(f));
     QVERIFY(!remote.state().blackout);
+}
+
+// The preview shows the black stage as it is, with a mark that says why it
+// is black; lifted, the stage is back in it and the mark gone.
+void TestStage::previewShowsTheBlackStage()
+{
+    ControlFixture f;
+    f.control->show();
+    f.output->resize(960, 540);
+    f.output->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.output.get()));
+    QTest::mouseClick(f.button(QStringLiteral("Preview")), Qt::LeftButton);
+    QWidget *window = previewWindow();
+    QVERIFY(window);
+    auto *picture = window->findChild<QLabel *>();
+    auto *mark = window->findChild<QLabel *>(QStringLiteral("previewBlackoutMark"));
+    QVERIFY(mark);
+    QTRY_VERIFY(!picture->pixmap().isNull());
+    QVERIFY(litPixels(picture->pixmap().toImage()) > 0);
+    QVERIFY(!mark->isVisible());
+
+    f.control->setBlackout(true);
+    QTRY_COMPARE(litPixels(picture->pixmap().toImage()), 0);
+    QVERIFY(!picture->pixmap().isNull());
+    QVERIFY(picture->text().isEmpty());
+    QVERIFY(mark->isVisible());
+    QCOMPARE(mark->text(), QStringLiteral("BLACKOUT"));
+
+    f.control->setBlackout(false);
+    QTRY_VERIFY(litPixels(picture->pixmap().toImage()) > 0);
+    QVERIFY(!mark->isVisible());
 }
 
 // At zero the control window's copy of the time blinks in the stage's
@@ -367,7 +464,8 @@ void TestStage::blackoutWhileStoppedIsKept()
     again.control->startRecording();
     QVERIFY(again.output->isBlackout());
     QVERIFY(!again.output->findChild<QLabel *>(QStringLiteral("outputBlackout"))->isHidden());
-    QCOMPARE(previewText(again), QStringLiteral("BLACKOUT"));
+    QCOMPARE(previewText(again), paused ? QStringLiteral("04:59") : QStringLiteral("05:00"));
+    QVERIFY(blackoutMarked(again));
     QCOMPARE(again.engine.remaining(), paused ? 299 : 300);
     QVERIFY(!again.engine.isRunning());
 

@@ -6,8 +6,10 @@
 
 #include "controlfixture.h"
 #include "outputplacement.h"
+#include "runningorderwindow.h"
 #include "settingsdialog.h"
 #include "settingsdialogprobe.h"
+#include "showdesk.h"
 #include "stagescreens.h"
 #include "stagesettings.h"
 #include "testsupport.h"
@@ -55,6 +57,27 @@ QString besideProblem(const ControlFixture &f)
         return QStringLiteral("the output covers the controls");
     if (!f.control->screen()->availableGeometry().contains(output->frameGeometry()))
         return QStringLiteral("the output is off the control window's screen");
+    return QString();
+}
+
+// Empty while the output covers none of the operator's windows and stays
+// on a screen; otherwise what is wrong.
+QString coverProblem(const ControlFixture &f, const QWidget *order)
+{
+    const QWidget *output = f.output.get();
+    if (!output->isVisible())
+        return QStringLiteral("the output is hidden");
+    const QRect covered = output->frameGeometry();
+    if (covered.intersects(f.control->frameGeometry()))
+        return QStringLiteral("the output covers the controls");
+    if (covered.intersects(order->frameGeometry()))
+        return QStringLiteral("the output (%1, %2 %3x%4) covers the Running Order window")
+            .arg(covered.x())
+            .arg(covered.y())
+            .arg(covered.width())
+            .arg(covered.height());
+    if (!output->screen()->geometry().contains(covered))
+        return QStringLiteral("the output is off its screen");
     return QString();
 }
 
@@ -157,6 +180,8 @@ private slots:
     void menuChoiceIsWhatIsRead();
     void blackoutCoversTheWholeOutput_data();
     void blackoutCoversTheWholeOutput();
+    void outputNeverCoversTheOperatorsWindows_data();
+    void outputNeverCoversTheOperatorsWindows();
 };
 
 void TestStageScreens::controlScreenKeepsOutputBeside_data()
@@ -381,6 +406,56 @@ void TestStageScreens::blackoutCoversTheWholeOutput()
     QVERIFY(f.output->isBlackout());
     f.control->setBlackout(false);
     QVERIFY(!firstLitPixel(f.output->grab().toImage()).isEmpty());
+}
+
+void TestStageScreens::outputNeverCoversTheOperatorsWindows_data()
+{
+    QTest::addColumn<int>("orderScreen"); // where the Running Order window is
+    QTest::addColumn<QString>("entry");   // what "Show on" picks
+    QTest::addColumn<bool>("fullScreen"); // a screen is left for the output
+
+    const int count = int(QGuiApplication::screens().size());
+    for (int i = 1; i < count; ++i) {
+        const QByteArray name = screenAt(i)->name().toUtf8();
+        QTest::addRow("the order on %s, Show on it", name.constData())
+            << i << screenAt(i)->name() << false;
+        QTest::addRow("the order on %s, Automatic", name.constData())
+            << i << QStringLiteral("Automatic") << (count > 2);
+    }
+}
+
+// "Show on" never puts the output over the Running Order window: on a free
+// screen it goes full screen, else it shows as a window in the room left.
+void TestStageScreens::outputNeverCoversTheOperatorsWindows()
+{
+    QFETCH(int, orderScreen);
+    QFETCH(QString, entry);
+    QFETCH(bool, fullScreen);
+
+    ControlFixture f;
+    startOn(f, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.output->isFullScreen(), kSettleMs);
+    RunningOrderWindow *order = f.control->showDesk()->orderWindow();
+    order->move(screenAt(orderScreen)->geometry().topLeft() + QPoint(60, 60));
+    order->show();
+    QVERIFY(QTest::qWaitForWindowExposed(order));
+
+    pickFromShowOn(f, entry);
+    QTRY_VERIFY2_WITH_TIMEOUT(coverProblem(f, order).isEmpty() &&
+                                  f.output->isFullScreen() == fullScreen,
+                              qPrintable(coverProblem(f, order)), kSettleMs);
+    if (!fullScreen) {
+        // Beside the window on the screen it was meant for.
+        QCOMPARE(f.output->screen(), screenAt(orderScreen));
+    }
+    OutputPlacement::recheck(f.output.get(), f.control.get());
+    QVERIFY2(coverProblem(f, order).isEmpty(),
+             qPrintable("after a recheck: " + coverProblem(f, order)));
+
+    // The window gone, the output fills the screen again.
+    order->close();
+    pickFromShowOn(f, entry);
+    QTRY_VERIFY_WITH_TIMEOUT(f.output->isFullScreen(), kSettleMs);
 }
 
 TESSARIN_TEST_MAIN(TestStageScreens)

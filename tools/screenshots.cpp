@@ -132,6 +132,11 @@ bool saveRunningOrder(ControlWindow &control, TimerEngine &engine, const QDir &d
     window->refreshTime();
     QTest::qWait(50);
     ok &= save(window, dir.filePath(QStringLiteral("screenshot-running-order.png")));
+    // Another cue picked: the current one keeps its band above the selection,
+    // and the details say whose they are.
+    window->table()->selectRow(4);
+    QTest::qWait(50);
+    ok &= save(window, dir.filePath(QStringLiteral("screenshot-running-order-current.png")));
     window->hide();
     control.showDesk()->closeShow();
     return ok;

@@ -230,8 +230,11 @@
     el.cuePrevious.disabled = !(cue.index > 0);
     el.cueNextButton.disabled = !(cue.index < cue.count - 1);
     el.show.classList.toggle("hidden", !showListed);
-    if (show.revision !== showRevision) {
-      showRevision = show.revision;
+    // The list shows titles and lengths, which change only with the plan;
+    // a program without planRevision has only the revision of everything.
+    const revision = "planRevision" in show ? show.planRevision : show.revision;
+    if (revision !== showRevision) {
+      showRevision = revision;
       fetchShow();
     } else {
       markCurrentCue();
@@ -245,8 +248,9 @@
   }
 
   // The cue list is too long for every state message: it is fetched when
-  // its revision changes. A program without running orders answers 404,
-  // and the running order stays hidden.
+  // its plan changes (a cue starting or ending leaves it as it is). A
+  // program without running orders answers 404, and the running order
+  // stays hidden.
   function fetchShow() {
     const revision = showRevision;
     fetch("/api/show", { cache: "no-store", headers: { Authorization: "Bearer " + key } })

@@ -7,7 +7,15 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class QString;
 class SteadyLabel;
+
+// A label for a section of the control panel, shown in upper case; styled
+// through its object name "sectionHeader".
+QLabel *makeSectionHeader(const QString &title);
+
+// A preset's text in the strip: "1:30" with seconds, "5 min" without.
+QString presetItemText(int seconds);
 
 // The control window's widgets that its wiring and readouts reach after
 // building, owned by the window's widget tree.

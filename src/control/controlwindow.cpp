@@ -3,8 +3,6 @@
 #include "appsettings.h"
 #include "appstylesheet.h"
 #include "countreadout.h"
-#include "displaytext.h"
-#include "messagefield.h"
 #include "outputplacement.h"
 #include "outputpreview.h"
 #include "outputwindow.h"
@@ -25,7 +23,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -116,7 +113,15 @@ void ControlWindow::resumeShow(const ShowState &state)
     onViewChanged(live->view());
 }
 
-ControlWindow::~ControlWindow() = default;
+// The live show outlives the window: nothing of the window, half gone,
+// follows it from here on.
+ControlWindow::~ControlWindow()
+{
+    const QList<QObject *> parts = findChildren<QObject *>();
+    for (QObject *part : parts)
+        live->disconnect(part);
+    live->disconnect(this);
+}
 
 StageFeed *ControlWindow::stageFeed() const
 {
@@ -237,70 +242,6 @@ void ControlWindow::onViewChanged(int v)
     ui.viewClockBtn->setChecked(v == LiveShow::Clock);
     ui.viewBothBtn->setChecked(v == LiveShow::Both);
     live->setView(v);
-}
-
-// --- Messages
-
-void ControlWindow::onPushMessage()
-{
-    const QString typed = ui.messageEdit->text().trimmed();
-    const QString line = DisplayText::oneLine(typed).trimmed();
-    if (line.isEmpty())
-        return;
-    // The field shows what the stage shows: a pasted line break or control
-    // character goes from both.
-    if (line != typed)
-        ui.messageEdit->setText(line);
-    live->pushMessage(line);
-}
-
-void ControlWindow::onClearMessage()
-{
-    live->clearMessage();
-    ui.messageEdit->clear();
-}
-
-void ControlWindow::setupMessageField()
-{
-    readyMessages.load();
-    live->setReadyMessages(readyMessages.texts);
-    messageField = new MessageField(ui.messageEdit, ui.messageListBtn, output, this);
-    messageField->setMessages(readyMessages.texts);
-    connect(messageField, &MessageField::chosen, this, [this](const QString &text) {
-        pushStageMessage(text, false);
-        leaveFields();
-    });
-    connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
-}
-
-// As Push with the text in the field: the field shows what goes on stage.
-void ControlWindow::pushStageMessage(const QString &text, bool flash)
-{
-    const QString line = DisplayText::oneLine(text).trimmed();
-    if (line.isEmpty())
-        return;
-    ui.messageEdit->setText(line);
-    live->pushMessage(line, flash);
-}
-
-// Out of range: nothing happens, as for a preset that is not there.
-void ControlWindow::pushReadyMessage(int index, bool flash)
-{
-    if (index < 0 || index >= readyMessages.texts.size())
-        return;
-    pushStageMessage(readyMessages.texts.at(index), flash);
-}
-
-void ControlWindow::flashStageMessage()
-{
-    live->flashMessage();
-}
-
-void ControlWindow::applyReadyMessages(const ReadyMessages &messages)
-{
-    readyMessages = messages;
-    live->setReadyMessages(readyMessages.texts);
-    messageField->setMessages(readyMessages.texts);
 }
 
 // --- Sound cue set-up

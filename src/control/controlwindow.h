@@ -30,7 +30,7 @@ class StageFollower;
 
 // The operator's window: its buttons, fields and keys drive the live show,
 // and its readouts follow it. Widget building lives in controlwindowui.cpp,
-// the show keys in controlwindowkeys.cpp.
+// the show keys and the message field in controlwindowinput.cpp.
 class ControlWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -83,6 +83,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape that no field or popup took leaves the field.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void onTimerTick(int seconds);

@@ -140,25 +140,6 @@ QString soundFileName(const QString &path)
     return path.isEmpty() ? QStringLiteral("No file selected") : QFileInfo(path).fileName();
 }
 
-// A label for a section of the control panel, shown in upper case; styled
-// through its object name "sectionHeader".
-QLabel *makeSectionHeader(const QString &title)
-{
-    auto *label = new QLabel(title.toUpper());
-    label->setObjectName(QStringLiteral("sectionHeader"));
-    return label;
-}
-
-// A preset's text in the strip: "1:30" with seconds, "5 min" without.
-QString presetItemText(int seconds)
-{
-    const int m = seconds / 60;
-    const int s = seconds - 60 * m;
-    if (s > 0)
-        return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 min").arg(m);
-}
-
 } // namespace
 
 // Each widget is made in its final place: a styled tree moved under a new
@@ -178,6 +159,9 @@ void ControlWindow::buildUi()
     ui.timerPreview->setObjectName(QStringLiteral("timerPreview"));
     ui.timerPreview->setAlignment(Qt::AlignCenter);
     ui.timerPreview->setFixedHeight(80);
+    // A click on the time takes the focus out of any field, as leaveFields()
+    // does: the next show key reaches the timer.
+    ui.timerPreview->setFocusPolicy(Qt::ClickFocus);
     column->addWidget(ui.timerPreview);
 
     auto *scroll = new QScrollArea;

@@ -124,6 +124,10 @@ bool MessageField::eventFilter(QObject *watched, QEvent *event)
 void MessageField::showContextMenu(const QPoint &pos)
 {
     const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+    // Whichever entry is chosen, the editing ones included.
+    bool used = false;
+    const auto noteUse = [&used] { used = true; };
+    connect(menu.get(), &QMenu::triggered, menu.get(), noteUse);
     menu->addSeparator();
     QAction *flash = menu->addAction(QStringLiteral("Flash the Message on Stage"));
     flash->setEnabled(!stage.isEmpty());
@@ -131,9 +135,12 @@ void MessageField::showContextMenu(const QPoint &pos)
     if (!texts.isEmpty()) {
         menu->addSeparator();
         QMenu *ready = menu->addMenu(QStringLiteral("Ready-made Messages"));
+        connect(ready, &QMenu::triggered, menu.get(), noteUse);
         fillMenu(ready);
     }
     menu->exec(edit->mapToGlobal(pos));
+    if (used)
+        emit menuUsed();
 }
 
 // One entry per message, long ones shortened in the menu only.

@@ -36,6 +36,9 @@ signals:
     void chosen(const QString &text);
     // The operator asked to flash the message on stage.
     void flashRequested();
+    // An entry of the field's right-click menu was chosen, whichever: the
+    // keyboard can go back to the show.
+    void menuUsed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -26,6 +26,10 @@ namespace {
 constexpr int kRefreshMs = 500;
 
 const char kNoticeStyle[] = "background-color:#111;color:#ffffff;font-size:40px;font-weight:bold;";
+const char kMarkStyle[] = "QLabel { background-color:#000000; color:#ffffff; border:2px solid "
+                          "#f87171; border-radius:4px; font-size:16px; font-weight:bold;"
+                          " letter-spacing:1px; padding:3px 10px; }";
+constexpr int kMarkMargin = 8;
 
 // What lies under the output in its preview, and what render() draws of
 // it. On a colour the window fills its own background while it renders;
@@ -180,6 +184,14 @@ void OutputPreview::toggle()
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("background-color:#111;"));
         layout->addWidget(label);
+        // Over the picture's corner, never in the layout: the picture keeps
+        // its size and place.
+        blackoutMark = new QLabel(QStringLiteral("BLACKOUT"), label);
+        blackoutMark->setObjectName(QStringLiteral("previewBlackoutMark"));
+        blackoutMark->setStyleSheet(QLatin1String(kMarkStyle));
+        blackoutMark->adjustSize();
+        blackoutMark->move(kMarkMargin, kMarkMargin);
+        blackoutMark->hide();
     }
     window->setVisible(!window->isVisible());
     refresh();
@@ -191,8 +203,6 @@ QString OutputPreview::notice() const
 {
     if (!output->isVisible() && !OutputPlacement::isPending(output))
         return QStringLiteral("Output hidden");
-    if (output->isBlackout())
-        return QStringLiteral("BLACKOUT");
     return QString();
 }
 
@@ -207,6 +217,7 @@ void OutputPreview::refresh()
     }
     refreshTimer->start();
     const QString text = notice();
+    blackoutMark->setVisible(text.isEmpty() && output->isBlackout());
     if (!text.isEmpty()) {
         if (label->text() != text || !label->pixmap().isNull()) {
             label->setPixmap(QPixmap());

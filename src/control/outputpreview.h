@@ -14,8 +14,9 @@ class QWidget;
 // The small always-on-top copy of the stage ("Output Preview"): it redraws
 // on the stage's own changes, so the two show the same blink phase and the
 // same second, and only what the stage painted since its last picture. It
-// says "Output hidden" or "BLACKOUT" instead of a picture, and steps aside
-// while one of the program's dialogs is open.
+// says "Output hidden" instead of a picture while the stage is hidden; a
+// black stage shows black, with a "BLACKOUT" mark in its corner. It steps
+// aside while one of the program's dialogs is open.
 class OutputPreview final : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     // Top-level, without a parent; closed with the control window.
     std::unique_ptr<QWidget> window;
     QLabel *label = nullptr;
+    QLabel *blackoutMark = nullptr;
     QTimer *refreshTimer = nullptr;
     QTimer *previewSoon = nullptr;
     // The preview stepped aside for a dialog and comes back after it.

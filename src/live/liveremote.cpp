@@ -288,6 +288,7 @@ void LiveRemote::fillShowState(RemoteState *s) const
     s->show.expectedEnd =
         forecast.plannedEnd ? ShowTime::clockText(forecast.expectedEnd) : QString();
     s->show.revision = show.revision();
+    s->show.planRevision = show.planRevision();
     s->cue.index = order.current;
     s->cue.count = order.count();
     if (const Cue *cue = order.currentCue()) {
@@ -314,6 +315,7 @@ RemoteShow LiveRemote::show() const
         order.plannedStart ? order.plannedStart->toString(QStringLiteral("HH:mm:ss")) : QString();
     out.current = order.current;
     out.revision = show.revision();
+    out.planRevision = show.planRevision();
     out.cues.reserve(order.count());
     for (int i = 0; i < order.count(); ++i) {
         const Cue &cue = order.cues.at(i);

@@ -3,8 +3,8 @@
 #include "stagescreens.h"
 #include "stagesettings.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -104,18 +104,58 @@ QScreen *screenOfOutput(const QWidget *output)
     return screen ? screen : output->screen();
 }
 
-void showAsWindow(QWidget *output, const QWidget *control)
+// The frames of the operator's windows on `screen` (those it holds most
+// of), as one rectangle; empty when it holds none.
+QRect operatorArea(const QWidget *output, const QScreen *screen)
+{
+    QRect area;
+    for (const QRect &frame : OutputPlacement::operatorFrames(output)) {
+        if (StageScreens::holdingMost(frame) == screen)
+            area |= frame;
+    }
+    return area;
+}
+
+// A screen the output may fill: none of the operator's windows is on it.
+bool isFree(const QScreen *screen, const QWidget *output, const QWidget *control)
+{
+    return screen != OutputPlacement::controlScreen(control) &&
+           operatorArea(output, screen).isEmpty();
+}
+
+void showAsWindowAt(QWidget *output, const QRect &frameRect, const QMargins &frame)
 {
     output->setProperty(kBeside, true);
+    // Leave full screen first, or the window would cover the operator's
+    // only screen.
+    output->setWindowState(output->windowState() & ~Qt::WindowFullScreen);
+    output->setGeometry(frameRect.marginsRemoved(frame));
+    output->show();
+}
+
+// As a window on the screen the output was meant for, in the room the
+// operator's windows leave there; false when they leave too little.
+bool showInFreePlace(QWidget *output, const QWidget *control, const QScreen *screen)
+{
+    if (!screen || screen == OutputPlacement::controlScreen(control))
+        return false;
+    const QRect occupied = operatorArea(output, screen);
+    const QMargins frame = frameMargins(control);
+    const QRect framed = OutputPlacement::besideRect(screen->availableGeometry(), occupied,
+                                                     OutputPlacement::kWindowSize.grownBy(frame));
+    if (framed.intersects(occupied))
+        return false;
+    showAsWindowAt(output, framed, frame);
+    return true;
+}
+
+void showAsWindow(QWidget *output, const QWidget *control)
+{
     const QMargins frame = frameMargins(control);
     const QRect area = control->screen()->availableGeometry();
     const QRect framed = OutputPlacement::besideRect(area, control->frameGeometry(),
                                                      OutputPlacement::kWindowSize.grownBy(frame));
-    // Leave full screen first, or the window would cover the operator's
-    // only screen.
-    output->setWindowState(output->windowState() & ~Qt::WindowFullScreen);
-    output->setGeometry(framed.marginsRemoved(frame));
-    output->show();
+    showAsWindowAt(output, framed, frame);
 }
 
 // Set while the output waits to be placed: it is as good as shown.
@@ -140,7 +180,13 @@ void showPlaced(QWidget *output, QWidget *control, int pollsLeft)
         });
         return;
     }
-    showAsWindow(output, control);
+    // The screen it was meant for holds one of the operator's windows: the
+    // room beside them there, else beside the controls.
+    QScreen *meant = OutputPlacement::chosenScreen(output);
+    if (!meant)
+        meant = OutputPlacement::targetScreen(control);
+    if (!showInFreePlace(output, control, meant))
+        showAsWindow(output, control);
 }
 
 } // namespace
@@ -155,8 +201,27 @@ QScreen *OutputPlacement::controlScreen(const QWidget *control)
 QScreen *OutputPlacement::targetScreen(const QWidget *output, const QWidget *control)
 {
     if (QScreen *chosen = chosenScreen(output))
-        return chosen == controlScreen(control) ? nullptr : chosen;
-    return targetScreen(control);
+        return isFree(chosen, output, control) ? chosen : nullptr;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens) {
+        if (isFree(screen, output, control))
+            return screen;
+    }
+    return nullptr;
+}
+
+QList<QRect> OutputPlacement::operatorFrames(const QWidget *output)
+{
+    QList<QRect> frames;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget *window : windows) {
+        const bool operators = window != output && window->isVisible() && !window->isMinimized() &&
+                               window->windowType() == Qt::Window &&
+                               !(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        if (operators)
+            frames.append(window->frameGeometry());
+    }
+    return frames;
 }
 
 void OutputPlacement::setChosenScreen(QWidget *output, const StageSettings &stage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 
@@ -17,9 +18,15 @@ inline constexpr QSize kWindowSize{800, 500};
 // most of its frame.
 QScreen *targetScreen(const QWidget *control);
 // The screen the output goes full screen on: the operator's choice while it
-// is connected and not the control window's, else the automatic rule; null
-// when the output has to show as a window beside the controls.
+// is connected and free, else with Automatic the first free screen; null
+// when there is none and the output shows as a window. A free screen is
+// neither the control window's nor one that holds most of another of the
+// operator's windows (the Running Order window, say).
 QScreen *targetScreen(const QWidget *output, const QWidget *control);
+// The frames of the operator's windows on screen: every visible window of
+// the program but the output and those that stay on top of all (the
+// preview). Dialogs and menus, which come and go, are left out.
+QList<QRect> operatorFrames(const QWidget *output);
 // The screen that holds most of the control window.
 QScreen *controlScreen(const QWidget *control);
 
@@ -41,10 +48,13 @@ void toggleFullScreen(QWidget *output, QWidget *control);
 // size bounded by the area.
 QRect besideRect(const QRect &area, const QRect &occupied, const QSize &wanted);
 
-// Shows the output window full screen on the target screen, or, with one
-// screen, as an ordinary window beside the control window. On one screen it
-// waits (briefly) until the window system has placed the control window, so
-// that "beside" means where the operator will see it.
+// Shows the output window full screen on the target screen. Without one it
+// shows as an ordinary window: on the screen it was meant for (the chosen
+// one, or with Automatic the first that is not the control window's) beside
+// the operator's windows there when they leave room, else beside the
+// control window. On one screen it waits (briefly) until the window system
+// has placed the control window, so that "beside" means where the operator
+// will see it.
 void show(QWidget *output, QWidget *control);
 // True while show() waits for the control window to be placed: the output
 // is about to appear.

@@ -1,12 +1,22 @@
 #include "boundedtcpserver.h"
 
 #include "connectionguard.h"
+#include "sendguard.h"
 
 #include <QTcpSocket>
 
 BoundedTcpServer::BoundedTcpServer(QObject *parent)
     : QTcpServer(parent)
+    , stallMs(SendGuard::kStallMs)
 {}
+
+void BoundedTcpServer::setStallTimeout(int ms)
+{
+    stallMs = ms;
+    const QList<SendGuard *> guards = findChildren<SendGuard *>();
+    for (SendGuard *guard : guards)
+        guard->setStallTimeout(ms);
+}
 
 int BoundedTcpServer::openConnections() const
 {
@@ -34,6 +44,7 @@ void BoundedTcpServer::incomingConnection(qintptr handle)
         return;
     }
     auto *guard = new ConnectionGuard(socket, {kMaxRequestBytes, idleMs, deadlineMs}, clock);
+    new SendGuard(socket, clock, stallMs);
     // The HTTP server takes the socket and connects its reader in here.
     addPendingConnection(socket);
     guard->followServer();
@@ -42,5 +53,7 @@ void BoundedTcpServer::incomingConnection(qintptr handle)
 void BoundedTcpServer::release(QTcpSocket *socket)
 {
     delete ConnectionGuard::of(socket);
+    // A hold on the requests (ConnectionGuard::holdWhileUnsent) ends with them.
+    socket->setReadBufferSize(kMaxRequestBytes + 1);
     socket->setParent(nullptr);
 }

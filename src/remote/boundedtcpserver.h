@@ -14,7 +14,9 @@ class QTcpSocket;
 // request framing, at most kMaxRequestBytes per request (more is answered
 // 413 and closed), a whole request within kRequestDeadlineMs of its first
 // byte (or 408 and closed), at most kIdleMs quiet between requests.
-// A connection upgraded to a WebSocket leaves these limits.
+// A connection upgraded to a WebSocket leaves these limits. Every
+// connection, upgraded or not, also has a SendGuard: answers left unread
+// are bounded.
 class BoundedTcpServer final : public QTcpServer
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
 
     void setIdleTimeout(int ms) { idleMs = ms; }
     void setRequestDeadline(int ms) { deadlineMs = ms; }
+    // For the connections open now and those to come.
+    void setStallTimeout(int ms);
     // The clock the time limits of connections accepted from now on read.
     void setClock(RemoteClock::Source source) { clock = std::move(source); }
 
@@ -46,4 +50,5 @@ private:
     int idleMs = kIdleMs;
     int deadlineMs = kRequestDeadlineMs;
     RemoteClock::Source clock = RemoteClock::steadyMs;
+    int stallMs;
 };

@@ -33,13 +33,7 @@ ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const Limits &limits,
 
     // Connected before the server's own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::beforeServer);
-    // An answer starts the idle time anew, unless the next request is on its way.
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (!framing.inRequest()) {
-            idleSince = this->clock();
-            schedule(idleSince);
-        }
-    });
+    connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionGuard::onBytesWritten);
     connect(socket, &QTcpSocket::disconnected, &due, &QTimer::stop);
 }
 
@@ -57,6 +51,29 @@ ConnectionGuard *ConnectionGuard::of(const QTcpSocket *socket)
 RequestFraming::Request ConnectionGuard::nextToAnswer()
 {
     return toAnswer.isEmpty() ? RequestFraming::Request() : toAnswer.takeFirst();
+}
+
+void ConnectionGuard::holdWhileUnsent()
+{
+    if (holding || socket->bytesToWrite() == 0)
+        return;
+    holding = true;
+    // Qt reads from the peer only while the buffer has room: room for one
+    // byte leaves everything else on the peer's side.
+    socket->setReadBufferSize(1);
+}
+
+void ConnectionGuard::onBytesWritten()
+{
+    // An answer starts the idle time anew, unless the next request is on its way.
+    if (!framing.inRequest()) {
+        idleSince = clock();
+        schedule(idleSince);
+    }
+    if (holding && socket->bytesToWrite() == 0) {
+        holding = false;
+        socket->setReadBufferSize(limits.maxRequestBytes + 1);
+    }
 }
 
 void ConnectionGuard::beforeServer()

@@ -43,6 +43,13 @@ public:
 
     // How to answer the oldest request the server has not answered yet.
     RequestFraming::Request nextToAnswer();
+    // After an answer: while part of it waits in the socket's buffer (the
+    // peer's buffers and the kernel's are full: the peer is not reading),
+    // nothing more is read from the peer, so that its further requests wait
+    // on its side instead of being answered into a buffer that only grows.
+    // Requests read already are still answered (SendGuard bounds what they
+    // add). Reading goes on once the answers are out.
+    void holdWhileUnsent();
 
     // How long a refused connection stays after its answer went out.
     static constexpr int kCloseGraceMs = 1000;
@@ -58,6 +65,7 @@ private:
     void afterServer();
     void updateTimes(int finishedBefore);
     void schedule(qint64 now);
+    void onBytesWritten();
     void refuseNow(int status, const QByteArray &error);
     static void endSending(QTcpSocket *socket);
 
@@ -72,4 +80,5 @@ private:
     // arrives on top of them is new.
     qint64 leftover = 0;
     QList<RequestFraming::Request> toAnswer;
+    bool holding = false; // nothing more is read from the peer
 };

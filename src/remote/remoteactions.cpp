@@ -39,7 +39,9 @@ std::optional<qint64> wholeNumber(const QVariant &value)
         return qint64(d);
     }
     case QMetaType::QString: {
-        static const QRegularExpression literal(QStringLiteral("^[+-]?[0-9]{1,18}$"));
+        // Anchored: "$" alone would also match before a final line break.
+        static const QRegularExpression literal(
+            QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]{1,18}")));
         const QString text = value.toString();
         if (!literal.match(text).hasMatch())
             return std::nullopt;

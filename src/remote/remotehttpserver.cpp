@@ -4,6 +4,8 @@
 #include "browserguard.h"
 #include "connectionguard.h"
 #include "httpanswer.h"
+#include "httpparameters.h"
+#include "httpreply.h"
 #include "remotetarget.h"
 
 #include <QFile>
@@ -40,43 +42,6 @@ constexpr Asset kAssets[] = {
     {"/web/stagetime.js", ":/web/stagetime.js", "text/javascript; charset=utf-8"},
 };
 
-// Browsers must not cache or sniff what carries the show's state, nor pass
-// the page's address (it held the key) on to anything, nor show it inside
-// another site's frame or run anything in it that is not the program's own
-// files. The answer is in the request's HTTP version and closes the
-// connection when the request asked.
-void reply(QTcpSocket *socket, const QByteArray &body, const QByteArray &type, Status status,
-           bool close = false)
-{
-    ConnectionGuard *guard = ConnectionGuard::of(socket);
-    const RequestFraming::Request request =
-        guard ? guard->nextToAnswer() : RequestFraming::Request();
-    close = close || !request.keepAlive;
-    socket->write(HttpAnswer::build(
-        int(status), request.minorVersion,
-        {{QByteArrayLiteral("Content-Type"), type},
-         {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
-         {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
-         {QByteArrayLiteral("Referrer-Policy"), QByteArrayLiteral("no-referrer")},
-         {QByteArrayLiteral("Content-Security-Policy"),
-          QByteArrayLiteral("default-src 'self'; connect-src 'self'; frame-ancestors 'none'")},
-         {QByteArrayLiteral("X-Frame-Options"), QByteArrayLiteral("DENY")}},
-        body, close));
-    if (close)
-        socket->disconnectFromHost();
-}
-
-void answerJson(QTcpSocket *socket, const QJsonObject &object, Status status, bool close = false)
-{
-    reply(socket, QJsonDocument(object).toJson(QJsonDocument::Compact),
-          QByteArrayLiteral("application/json"), status, close);
-}
-
-void answerError(QTcpSocket *socket, Status status, const QString &error, bool close = false)
-{
-    answerJson(socket, QJsonObject{{QStringLiteral("error"), error}}, status, close);
-}
-
 // The key from "Authorization: Bearer KEY" or the `key` query item.
 QByteArray presentedKey(const QHttpServerRequest &request)
 {
@@ -92,28 +57,6 @@ bool isUpgrade(const QHttpServerRequest &request)
 {
     return request.value(QByteArrayLiteral("upgrade")).compare("websocket", Qt::CaseInsensitive) ==
            0;
-}
-
-// An action's parameters: the query items, and a JSON object body's members
-// (controllers send either). The message text may also be the plain body.
-QVariantMap parametersOf(const QHttpServerRequest &request, const QString &action)
-{
-    QVariantMap params;
-    const auto items = request.query().queryItems(QUrl::FullyDecoded);
-    for (const auto &item : items) {
-        if (item.first != QLatin1String("key"))
-            params.insert(item.first, item.second);
-    }
-    const QByteArray body = request.body();
-    const QJsonDocument json = QJsonDocument::fromJson(body);
-    if (json.isObject()) {
-        const QVariantMap members = json.object().toVariantMap();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            params.insert(it.key(), it.value());
-    } else if (action == QLatin1String("message") && !body.isEmpty()) {
-        params.insert(QStringLiteral("text"), QString::fromUtf8(body));
-    }
-    return params;
 }
 
 Status statusOf(RemoteActions::Result::Status status)
@@ -170,6 +113,7 @@ bool RemoteHttpServer::listenOn(const QHostAddress &address, quint16 port,
         return false;
     }
     listener->setClock(clock);
+    listener->setStallTimeout(stallMs);
     bind(listener);
     return true;
 }
@@ -179,6 +123,10 @@ void RemoteHttpServer::setClock(const RemoteClock::Source &source)
     clock = source;
     for (BoundedTcpServer *listener : listeners())
         listener->setClock(source);
+    for (const Client &client : std::as_const(clients)) {
+        if (SendGuard *send = SendGuard::of(client.transport))
+            send->setClock(source);
+    }
 }
 
 QList<BoundedTcpServer *> RemoteHttpServer::listeners() const
@@ -213,7 +161,7 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     const bool upgrade = isUpgrade(request);
     auto refuse = [&](Status status, const QString &error) {
         // A refused upgrade closes: its bytes would not be HTTP after it.
-        answerError(socket, status, error, upgrade);
+        HttpReply::error(socket, status, error, upgrade);
         if (!upgrade)
             return true;
         answered.insert(socket); // no upgrade; missingHandler() must stay silent
@@ -267,12 +215,13 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     const bool isFile = path == QLatin1String("/") || path == QLatin1String("/background") ||
                         path == QLatin1String("/operator");
     if (!isFile) {
-        answerError(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
+        HttpReply::error(socket, Status::NotFound, QStringLiteral("no such path: %1").arg(path));
     } else if (request.method() != Method::Get) {
-        answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+        HttpReply::error(socket, Status::MethodNotAllowed,
+                         QStringLiteral("%1 takes GET").arg(path));
     } else if (path == QLatin1String("/operator") && !mayAct) {
-        answerError(socket, Status::Forbidden,
-                    QString::fromLatin1(kViewOnly)); // its buttons would all be refused
+        HttpReply::error(socket, Status::Forbidden,
+                         QString::fromLatin1(kViewOnly)); // its buttons would all be refused
     } else if (path == QLatin1String("/")) {
         servePage(socket, QStringLiteral(":/web/index.html"));
     } else if (path == QLatin1String("/operator")) {
@@ -288,7 +237,7 @@ void RemoteHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *so
     // An upgrade refused in handleRequest() was answered there already.
     if (answered.remove(socket))
         return;
-    answerError(socket, Status::NotFound, QStringLiteral("not found"));
+    HttpReply::error(socket, Status::NotFound, QStringLiteral("not found"));
 }
 
 void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString &action,
@@ -301,24 +250,32 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
     const bool isReport = action == QLatin1String("report");
     const bool isState = isShow || isMessages || isReport || action == QLatin1String("state");
     if (!isState && !RemoteActions::exists(action)) {
-        answerError(socket, Status::NotFound, QStringLiteral("unknown action: %1").arg(action));
+        HttpReply::error(socket, Status::NotFound,
+                         QStringLiteral("unknown action: %1").arg(action));
         return;
     }
     if (!isState && !mayAct) {
-        answerError(socket, Status::Forbidden, QString::fromLatin1(kViewOnly));
+        HttpReply::error(socket, Status::Forbidden, QString::fromLatin1(kViewOnly));
         return;
     }
     const Method wanted = isState ? Method::Get : Method::Post;
     if (request.method() != wanted) {
-        answerError(socket, Status::MethodNotAllowed,
-                    QStringLiteral("/api/%1 takes %2")
-                        .arg(action, isState ? QStringLiteral("GET") : QStringLiteral("POST")));
+        HttpReply::error(
+            socket, Status::MethodNotAllowed,
+            QStringLiteral("/api/%1 takes %2")
+                .arg(action, isState ? QStringLiteral("GET") : QStringLiteral("POST")));
+        return;
+    }
+    const HttpParameters::Result params =
+        HttpParameters::of(request.query(), request.body(), action);
+    if (!params.ok()) {
+        HttpReply::error(socket, Status::BadRequest, params.error);
         return;
     }
     if (!isState) {
-        const RemoteActions::Result result = actions.run(action, parametersOf(request, action));
+        const RemoteActions::Result result = actions.run(action, params.params);
         if (!result.ok()) {
-            answerError(socket, statusOf(result.status), result.error);
+            HttpReply::error(socket, statusOf(result.status), result.error);
             return;
         }
     }
@@ -327,13 +284,14 @@ void RemoteHttpServer::serveApi(const QHttpServerRequest &request, const QString
         return;
     }
     if (isMessages) {
-        answerJson(socket,
-                   QJsonObject{{QStringLiteral("messages"),
-                                QJsonArray::fromStringList(target->readyMessages())}},
-                   Status::Ok);
+        HttpReply::json(socket,
+                        QJsonObject{{QStringLiteral("messages"),
+                                     QJsonArray::fromStringList(target->readyMessages())}},
+                        Status::Ok);
         return;
     }
-    answerJson(socket, isShow ? target->show().toJson() : target->state().toJson(), Status::Ok);
+    HttpReply::json(socket, isShow ? target->show().toJson() : target->state().toJson(),
+                    Status::Ok);
 }
 
 // The show's report, planned against actual: JSON, or CSV for a spreadsheet.
@@ -341,28 +299,30 @@ void RemoteHttpServer::serveReport(const QHttpServerRequest &request, QTcpSocket
 {
     const QString format = request.query().queryItemValue(QStringLiteral("format"));
     if (!format.isEmpty() && format != QLatin1String("json") && format != QLatin1String("csv")) {
-        answerError(socket, Status::BadRequest, QStringLiteral("format is json or csv"));
+        HttpReply::error(socket, Status::BadRequest, QStringLiteral("format is json or csv"));
         return;
     }
     const RemoteTarget::Report report = target->report();
     if (report.json.isEmpty()) {
-        answerError(socket, Status::NotFound, QStringLiteral("no show report"));
+        HttpReply::error(socket, Status::NotFound, QStringLiteral("no show report"));
         return;
     }
     if (format == QLatin1String("csv"))
-        reply(socket, report.csv, QByteArrayLiteral("text/csv; charset=utf-8"), Status::Ok);
+        HttpReply::send(socket, report.csv, QByteArrayLiteral("text/csv; charset=utf-8"),
+                        Status::Ok);
     else
-        answerJson(socket, report.json, Status::Ok);
+        HttpReply::json(socket, report.json, Status::Ok);
 }
 
 void RemoteHttpServer::servePage(QTcpSocket *socket, const QString &resource)
 {
     QFile page(resource);
     if (!page.open(QIODevice::ReadOnly)) {
-        answerError(socket, Status::NotFound, QStringLiteral("the page is not built in"));
+        HttpReply::error(socket, Status::NotFound, QStringLiteral("the page is not built in"));
         return;
     }
-    reply(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"), Status::Ok);
+    HttpReply::send(socket, page.readAll(), QByteArrayLiteral("text/html; charset=utf-8"),
+                    Status::Ok);
 }
 
 bool RemoteHttpServer::serveAsset(const QHttpServerRequest &request, const QString &path,
@@ -372,15 +332,16 @@ bool RemoteHttpServer::serveAsset(const QHttpServerRequest &request, const QStri
         if (path != QLatin1String(asset.path))
             continue;
         if (request.method() != Method::Get) {
-            answerError(socket, Status::MethodNotAllowed, QStringLiteral("%1 takes GET").arg(path));
+            HttpReply::error(socket, Status::MethodNotAllowed,
+                             QStringLiteral("%1 takes GET").arg(path));
             return true;
         }
         QFile file(QString::fromLatin1(asset.resource));
         if (!file.open(QIODevice::ReadOnly)) {
-            answerError(socket, Status::NotFound, QStringLiteral("the file is not built in"));
+            HttpReply::error(socket, Status::NotFound, QStringLiteral("the file is not built in"));
             return true;
         }
-        reply(socket, file.readAll(), asset.type, Status::Ok);
+        HttpReply::send(socket, file.readAll(), asset.type, Status::Ok);
         return true;
     }
     return false;
@@ -392,8 +353,8 @@ void RemoteHttpServer::serveBackground(QTcpSocket *socket)
 {
     const RemoteTarget::EncodedImage image = target->backgroundImage();
     if (image.data.isEmpty()) {
-        answerError(socket, Status::NotFound, QStringLiteral("no background image"));
+        HttpReply::error(socket, Status::NotFound, QStringLiteral("no background image"));
         return;
     }
-    reply(socket, image.data, image.mimeType, Status::Ok);
+    HttpReply::send(socket, image.data, image.mimeType, Status::Ok);
 }

@@ -3,7 +3,7 @@
 #include "accessguard.h"
 #include "remoteactions.h"
 #include "remoteclock.h"
-#include "stallwatch.h"
+#include "sendguard.h"
 
 #include <QAbstractHttpServer>
 #include <QAbstractSocket>
@@ -45,10 +45,12 @@ class RemoteHttpServer final : public QAbstractHttpServer
 public:
     static constexpr qint64 kMaxWebSocketMessage = 64 * 1024;
     static constexpr int kMaxWebSockets = 256;
-    // A client whose unsent data stays above kStallBytes for kStallMs is
-    // closed: it has stopped reading.
-    static constexpr qint64 kStallBytes = StallWatch::kBytes;
-    static constexpr int kStallMs = StallWatch::kMs;
+    // A client whose unsent data (states and answers alike) stays above
+    // kStallBytes for kStallMs is closed: it has stopped reading. One whose
+    // answers would leave more than kMaxUnreadBytes unread is closed at once.
+    static constexpr qint64 kStallBytes = SendGuard::kStallBytes;
+    static constexpr int kStallMs = SendGuard::kStallMs;
+    static constexpr qint64 kMaxUnreadBytes = SendGuard::kMaxUnreadBytes;
     // What an action with the view key is answered, over HTTP (403) and
     // WebSocket.
     static constexpr char kViewOnly[] = "this key may only view";
@@ -68,7 +70,8 @@ public:
     // Handshakes accepted and not yet connected; they count toward the limit.
     int handshakesInProgress();
     void setWebSocketLimit(int limit) { webSocketLimit = limit; }
-    void setStallTimeout(int ms) { stallMs = ms; }
+    // For the HTTP connections and WebSocket clients, open and to come.
+    void setStallTimeout(int ms);
     // The clock the server's time limits read, its listeners' included.
     void setClock(const RemoteClock::Source &source);
 
@@ -90,7 +93,6 @@ private:
         // the one before: a state message carries the whole state, so an
         // outdated one is replaced rather than queued behind.
         QByteArray pending;
-        StallWatch stall;
         bool mayAct = false; // connected with the control key
     };
 
@@ -128,7 +130,9 @@ private:
     void sendPending(QWebSocket *socket);
     qint64 unsentBytes(QWebSocket *socket) const;
     // Closes a client that has not read for too long; true when it did.
-    bool closeIfStalled(QWebSocket *socket, Client &client);
+    bool closeIfStalled(const Client &client);
+    // An answer to one client alone, within what it may leave unread.
+    void sendAnswer(QWebSocket *socket, const QByteArray &payload);
 
     RemoteTarget *target;
     RemoteActions actions;

@@ -41,6 +41,7 @@ QJsonObject RemoteShow::toJson() const
         {QStringLiteral("plannedStart"), timeOrNull(plannedStart)},
         {QStringLiteral("current"), current},
         {QStringLiteral("revision"), revision},
+        {QStringLiteral("planRevision"), planRevision},
         {QStringLiteral("cues"), list},
     };
 }

@@ -30,6 +30,7 @@ struct RemoteShow
     QString plannedStart;
     int current = -1;
     int revision = 0;
+    int planRevision = 0; // as the state's show.planRevision
     QList<Entry> cues;
 
     QJsonObject toJson() const;

@@ -39,6 +39,7 @@ QJsonValue showJson(const RemoteState &state)
         {QStringLiteral("plannedEnd"), textOrNull(show.plannedEnd)},
         {QStringLiteral("expectedEnd"), textOrNull(show.expectedEnd)},
         {QStringLiteral("revision"), show.revision},
+        {QStringLiteral("planRevision"), show.planRevision},
     };
 }
 

@@ -65,6 +65,9 @@ struct RemoteState
         QString plannedEnd;     // "HH:MM:SS" or empty
         QString expectedEnd;    // "HH:MM:SS" or empty
         int revision = 0;       // changes with the cue list: fetch /api/show again
+        // Changes only with the cues and their plan (load, edit, add, remove,
+        // reorder), not as cues start and end: enough for a list of titles.
+        int planRevision = 0;
     } show;
 
     // When the stage changes, on the program's steady clock (milliseconds,

@@ -3,6 +3,7 @@
 
 #include "remotehttpserver.h"
 
+#include "boundedtcpserver.h"
 #include "remotetarget.h"
 
 #include <QJsonDocument>
@@ -14,8 +15,6 @@
 #include <utility>
 
 #ifdef Q_OS_LINUX
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -28,16 +27,29 @@ void RemoteHttpServer::takeWebSockets()
         socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(quint64(kMaxWebSocketMessage));
         socket->setMaxAllowedIncomingMessageSize(quint64(kMaxWebSocketMessage));
+        const Upgrade upgrade = takeUpgraded(socket);
+        // What a client leaves unread is bounded on its connection; one
+        // whose connection is not known could not be bounded.
+        if (!upgrade.tcp) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        QTcpSocket *const transport = upgrade.tcp;
         sockets.append(socket);
         Client &client = clients[socket];
-        const Upgrade upgrade = takeUpgraded(socket);
-        client.transport = upgrade.tcp;
+        client.transport = transport;
         client.mayAct = upgrade.mayAct;
+        SendGuard *send = SendGuard::of(transport);
+        if (!send)
+            send = new SendGuard(transport, clock);
+        send->setClock(clock);
+        send->setStallTimeout(stallMs);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString &text) { onWebSocketMessage(socket, text); });
-        connect(socket, &QWebSocket::binaryMessageReceived, socket, [socket] {
-            socket->sendTextMessage(
-                QStringLiteral(R"({"type":"error","error":"messages are JSON text"})"));
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket] {
+            sendAnswer(socket,
+                       QByteArrayLiteral(R"({"type":"error","error":"messages are JSON text"})"));
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
             sockets.removeOne(socket);
@@ -45,14 +57,9 @@ void RemoteHttpServer::takeWebSockets()
             socket->deleteLater();
         });
         // Once the client has taken what it was sent, the newest state follows.
-        if (client.transport) {
-            connect(client.transport, &QTcpSocket::bytesWritten, this,
-                    [this, socket] { sendPending(socket); });
-        } else {
-            connect(socket, &QWebSocket::bytesWritten, this,
-                    [this, socket] { sendPending(socket); });
-        }
-        socket->sendTextMessage(QString::fromUtf8(stateMessage()));
+        connect(transport, &QTcpSocket::bytesWritten, this,
+                [this, socket] { sendPending(socket); });
+        sendAnswer(socket, stateMessage());
     }
 }
 
@@ -64,13 +71,26 @@ int RemoteHttpServer::handshakesInProgress()
     return int(upgraded.size());
 }
 
+void RemoteHttpServer::setStallTimeout(int ms)
+{
+    stallMs = ms;
+    for (BoundedTcpServer *listener : listeners())
+        listener->setStallTimeout(ms);
+    for (const Client &client : std::as_const(clients)) {
+        if (SendGuard *send = SendGuard::of(client.transport))
+            send->setStallTimeout(ms);
+    }
+}
+
 void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &text)
 {
-    auto reply = [socket](const QString &error) {
+    // Messages the client sent before it was closed are not answered.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    auto reply = [this, socket](const QString &error) {
         const QJsonObject message{{QStringLiteral("type"), QStringLiteral("error")},
                                   {QStringLiteral("error"), error}};
-        socket->sendTextMessage(
-            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        sendAnswer(socket, QJsonDocument(message).toJson(QJsonDocument::Compact));
     };
     const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
     if (!json.isObject()) {
@@ -93,8 +113,7 @@ void RemoteHttpServer::onWebSocketMessage(QWebSocket *socket, const QString &tex
     if (action.toString() == QLatin1String("show")) {
         const QJsonObject message{{QStringLiteral("type"), QStringLiteral("show")},
                                   {QStringLiteral("show"), target->show().toJson()}};
-        socket->sendTextMessage(
-            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        sendAnswer(socket, QJsonDocument(message).toJson(QJsonDocument::Compact));
         return;
     }
     if (!clients.value(socket).mayAct) {
@@ -152,7 +171,7 @@ void RemoteHttpServer::broadcastState()
     const QList<QWebSocket *> all = sockets;
     for (QWebSocket *socket : all) {
         Client &client = clients[socket];
-        if (closeIfStalled(socket, client))
+        if (closeIfStalled(client))
             continue;
         // Latest wins: a client still busy with the last state gets only the
         // newest one, once it has taken that.
@@ -191,23 +210,21 @@ qint64 RemoteHttpServer::unsentBytes(QWebSocket *socket) const
     return tcp ? tcp->bytesToWrite() : socket->bytesToWrite();
 }
 
-bool RemoteHttpServer::closeIfStalled(QWebSocket *socket, Client &client)
+bool RemoteHttpServer::closeIfStalled(const Client &client)
 {
-    qint64 unsent = unsentBytes(socket);
-#ifdef Q_OS_LINUX
-    // What the kernel still holds for a peer that does not read counts too.
-    // Asked only of a client that is behind already: while the kernel takes
-    // every frame, nothing waits in the socket's own buffer, and a tick to
-    // clients that keep up costs no extra call.
-    int queued = 0;
-    if (unsent > 0 && client.transport &&
-        ::ioctl(int(client.transport->socketDescriptor()), SIOCOUTQ, &queued) == 0)
-        unsent += queued;
-#endif
-    if (!client.stall.isStalled(unsent, clock(), stallMs))
-        return false;
-    socket->abort();
-    return true;
+    SendGuard *send = SendGuard::of(client.transport);
+    return send && send->closeIfStalled();
+}
+
+void RemoteHttpServer::sendAnswer(QWebSocket *socket, const QByteArray &payload)
+{
+    SendGuard *send = SendGuard::of(clients.value(socket).transport);
+    // The frame's head is at most 14 bytes.
+    if (!send || !send->admit(payload.size() + 14))
+        return;
+    socket->sendTextMessage(QString::fromUtf8(payload));
+    socket->flush();
+    send->closeIfStalled(true);
 }
 
 RemoteHttpServer::Upgrade RemoteHttpServer::takeUpgraded(const QWebSocket *socket)

@@ -14,6 +14,8 @@ public:
     // Notes that `unsentBytes` wait for the client at `nowMs` (a steady
     // clock's milliseconds); true once it has been behind for `stallMs`.
     bool isStalled(qint64 unsentBytes, qint64 nowMs, int stallMs = kMs);
+    // Since when the client has been behind; -1 while it is not.
+    qint64 behindSince() const { return behindSinceMs; }
 
 private:
     qint64 behindSinceMs = -1; // -1: not behind

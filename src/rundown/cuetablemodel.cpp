@@ -2,6 +2,7 @@
 
 #include "displaytext.h"
 #include "showcontroller.h"
+#include "showschedule.h"
 #include "showtime.h"
 
 #include <QBrush>
@@ -48,8 +49,31 @@ void CueTableModel::onShowChanged()
 void CueTableModel::refreshCurrentRow()
 {
     const int current = show->order().current;
-    if (current >= 0 && current < rows)
-        emit dataChanged(index(current, OverUnder), index(current, OverUnder));
+    if (current < 0 || current >= rows)
+        return;
+    emit dataChanged(index(current, OverUnder), index(current, OverUnder));
+    emit dataChanged(index(current, ExpectedStart), index(rows - 1, ExpectedStart));
+}
+
+bool CueTableModel::isSkipped(int row) const
+{
+    const RunningOrder &order = show->order();
+    return order.isValidIndex(row) && row < order.current && !order.cues.at(row).started();
+}
+
+// Reckoned once for all the rows the view asks about at one moment.
+QVariant CueTableModel::expectedStart(int row) const
+{
+    const qint64 now = show->now();
+    const int left = show->currentLeft();
+    if (expected.revision != show->revision() || expected.now != now || expected.left != left) {
+        expected.starts = ShowSchedule::expectedStarts(show->order(), now, left);
+        expected.revision = show->revision();
+        expected.now = now;
+        expected.left = left;
+    }
+    const std::optional<qint64> start = expected.starts.value(row);
+    return start ? ShowTime::clockText(*start) : QString();
 }
 
 int CueTableModel::rowCount(const QModelIndex &parent) const
@@ -95,13 +119,18 @@ QVariant CueTableModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const Cue &cue = order.cues.at(row);
     const bool isCurrent = row == order.current;
+    if (role == CurrentRole)
+        return isCurrent;
     if (role == Qt::BackgroundRole)
-        return isCurrent ? QBrush(QColor(0x1f, 0x5c, 0x34)) : QVariant();
-    if (role == Qt::FontRole && isCurrent) {
+        return isCurrent ? QBrush(QColor(0x1f, 0x7a, 0x3f)) : QVariant();
+    if (role == Qt::FontRole && (isCurrent || isSkipped(row))) {
         QFont font;
-        font.setBold(true);
+        font.setBold(isCurrent);
+        font.setItalic(!isCurrent);
         return font;
     }
+    if (role == Qt::ForegroundRole && isSkipped(row))
+        return QBrush(QColor(0x88, 0x88, 0x88));
     // Tool tips guess rich text; notes are plain text, line breaks and all.
     if (role == Qt::ToolTipRole && !cue.notes.isEmpty())
         return DisplayText::asRichText(cue.notes);
@@ -123,7 +152,11 @@ QVariant CueTableModel::data(const QModelIndex &index, int role) const
         }
         return row < plannedStarts.size() ? ShowTime::clockText(plannedStarts.at(row)) : QString();
     }
+    case ExpectedStart:
+        return expectedStart(row);
     case ActualStart:
+        if (isSkipped(row))
+            return tr("skipped");
         return cue.started() ? ShowTime::clockText(*cue.actualStart) : QString();
     case OverUnder:
         return overUnderText(show->overUnder(row));
@@ -145,6 +178,8 @@ QVariant CueTableModel::headerData(int section, Qt::Orientation orientation, int
         return tr("Duration / ends");
     case PlannedStart:
         return tr("Planned");
+    case ExpectedStart:
+        return tr("Expected");
     case ActualStart:
         return tr("Started");
     case OverUnder:

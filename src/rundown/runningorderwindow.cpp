@@ -1,24 +1,32 @@
 #include "runningorderwindow.h"
 
+#include "cuedetailspanel.h"
+#include "cuerowdelegate.h"
 #include "cuetablemodel.h"
+#include "cuetableview.h"
+#include "plannedstartedit.h"
 #include "showcontroller.h"
 #include "showtime.h"
+#include "windowplace.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
-#include <QTimeEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
 
 const char kOffsetStyle[] = "font-size:34px; font-weight:bold; color:%1;";
 const char kSmallStyle[] = "color:#aaa; font-size:12px;";
+const char kBlackoutStyle[] =
+    "QPushButton { background-color:#000000; color:#ffffff; border:2px solid #f87171;"
+    " border-radius:4px; font-size:13px; font-weight:bold; letter-spacing:1px;"
+    " padding:2px 10px; min-height:24px; }"
+    "QPushButton:hover { border-color:#ffffff; }";
 
 QPushButton *button(const QString &text, const char *name)
 {
@@ -34,29 +42,91 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     , controller(show)
 {
     setWindowTitle(QStringLiteral("Tessarin \u2014 Running Order"));
-    resize(760, 620);
+    resize(840, 620);
 
     auto *column = new QVBoxLayout(this);
     column->addLayout(buildFileRow());
     column->addLayout(buildShowRow());
-
-    offsetLabel = new QLabel;
-    offsetLabel->setObjectName(QStringLiteral("showOffset"));
-    offsetLabel->setAlignment(Qt::AlignCenter);
+    column->addLayout(buildOffsetRow());
     endsLabel = new QLabel;
+    endsLabel->setObjectName(QStringLiteral("showEnds"));
     endsLabel->setAlignment(Qt::AlignCenter);
     endsLabel->setStyleSheet(QLatin1String(kSmallStyle));
-    column->addWidget(offsetLabel);
     column->addWidget(endsLabel);
 
     cues = new CueTableModel(show, this);
-    view = new QTableView;
+    buildTable();
+    column->addWidget(view, 1);
+
+    details = new CueDetailsPanel(show);
+    column->addWidget(details);
+    column->addLayout(buildCueButtons());
+    noticeLabel = new QLabel;
+    noticeLabel->setObjectName(QStringLiteral("showNotice"));
+    noticeLabel->setStyleSheet(QLatin1String(kSmallStyle));
+    noticeLabel->setTextFormat(Qt::PlainText);
+    column->addWidget(noticeLabel);
+
+    // Go has a key of its own: Return in the table edits, as in a
+    // spreadsheet, so that typing never starts a cue.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *go = new QShortcut(key, this);
+        go->setContext(Qt::WindowShortcut);
+        connect(go, &QShortcut::activated, this, &RunningOrderWindow::goToSelected);
+    }
+
+    // Picking a row in the table picks its cue for the details.
+    connect(
+        view->selectionModel(), &QItemSelectionModel::currentRowChanged, details,
+        [this](const QModelIndex &index) { details->pick(index.isValid() ? index.row() : -1); });
+    connect(show, &ShowController::changed, this, &RunningOrderWindow::refreshShow);
+    connect(show, &ShowController::notice, this, &RunningOrderWindow::showNotice);
+    connect(show, &ShowController::currentChanged, this, [this](int row) {
+        if (row >= 0)
+            view->scrollTo(cues->index(row, 0));
+    });
+    place = new WindowPlace(this, placeKey());
+    refreshShow();
+}
+
+// QWidget's destructor closes the window, which moves the focus out of a
+// field and finishes its edit: with the window (and, at the end, the
+// control window) half gone, no edit may reach the show any more.
+RunningOrderWindow::~RunningOrderWindow()
+{
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->blockSignals(true);
+}
+
+QString RunningOrderWindow::placeKey()
+{
+    return QStringLiteral("runningOrder/geometry");
+}
+
+void RunningOrderWindow::keepPlace()
+{
+    place->save();
+}
+
+QTableView *RunningOrderWindow::table() const
+{
+    return view;
+}
+
+int RunningOrderWindow::detailsRow() const
+{
+    return details->shownRow();
+}
+
+void RunningOrderWindow::buildTable()
+{
+    view = new CueTableView;
     view->setModel(cues);
+    view->setItemDelegate(new CueRowDelegate(CueTableModel::CurrentRole, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Double-click and Return go to the cue; F2 or a click on the selected
-    // cell edits it.
-    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     view->setDragDropMode(QAbstractItemView::InternalMove);
     view->setDefaultDropAction(Qt::MoveAction);
     view->setDragEnabled(true);
@@ -66,34 +136,12 @@ RunningOrderWindow::RunningOrderWindow(ShowController *show, QWidget *parent)
     view->horizontalHeader()->setSectionResizeMode(CueTableModel::Title, QHeaderView::Stretch);
     // Fixed widths: measuring a thousand rows on every change would cost more
     // than the table is worth.
-    const std::pair<int, int> widths[] = {{CueTableModel::Number, 44},
-                                          {CueTableModel::Length, 124},
-                                          {CueTableModel::PlannedStart, 84},
-                                          {CueTableModel::ActualStart, 84},
-                                          {CueTableModel::OverUnder, 96}};
+    const std::pair<int, int> widths[] = {
+        {CueTableModel::Number, 48},       {CueTableModel::Length, 124},
+        {CueTableModel::PlannedStart, 84}, {CueTableModel::ExpectedStart, 84},
+        {CueTableModel::ActualStart, 84},  {CueTableModel::OverUnder, 96}};
     for (const auto &[column, width] : widths)
         view->setColumnWidth(column, width);
-    column->addWidget(view, 1);
-
-    column->addLayout(buildDetailsRow());
-    column->addLayout(buildCueButtons());
-    noticeLabel = new QLabel;
-    noticeLabel->setObjectName(QStringLiteral("showNotice"));
-    noticeLabel->setStyleSheet(QLatin1String(kSmallStyle));
-    noticeLabel->setTextFormat(Qt::PlainText);
-    column->addWidget(noticeLabel);
-
-    connect(view, &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { this->controller->go(index.row()); });
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &RunningOrderWindow::refreshDetails);
-    connect(show, &ShowController::changed, this, &RunningOrderWindow::refreshShow);
-    connect(show, &ShowController::notice, this, &RunningOrderWindow::showNotice);
-    connect(show, &ShowController::currentChanged, this, [this](int row) {
-        if (row >= 0)
-            view->scrollTo(cues->index(row, 0));
-    });
-    refreshShow();
 }
 
 QLayout *RunningOrderWindow::buildFileRow()
@@ -124,8 +172,8 @@ QLayout *RunningOrderWindow::buildShowRow()
     titleEdit->setPlaceholderText(tr("Show title"));
     titleEdit->setMaxLength(200);
     plannedCheck = new QCheckBox(tr("Planned start"));
-    plannedEdit = new QTimeEdit;
-    plannedEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    plannedEdit = new PlannedStartEdit;
+    plannedEdit->setObjectName(QStringLiteral("plannedStart"));
     auto *row = new QHBoxLayout;
     row->addWidget(titleEdit, 1);
     row->addWidget(plannedCheck);
@@ -137,31 +185,40 @@ QLayout *RunningOrderWindow::buildShowRow()
         controller->setPlannedStart(plannedCheck->isChecked() ? std::optional(plannedEdit->time())
                                                               : std::nullopt);
     };
-    connect(plannedCheck, &QCheckBox::toggled, this, writePlan);
+    connect(plannedCheck, &QCheckBox::toggled, this, [this, writePlan](bool on) {
+        writePlan();
+        // Ticked to type the time: the field takes the keys at once.
+        if (on) {
+            plannedEdit->setFocus(Qt::OtherFocusReason);
+            plannedEdit->setSelectedSection(QDateTimeEdit::HourSection);
+        }
+    });
     connect(plannedEdit, &QTimeEdit::editingFinished, this, writePlan);
     return row;
 }
 
-QLayout *RunningOrderWindow::buildDetailsRow()
+// The offset in the middle, the BLACKOUT mark at the right; a blank of the
+// mark's width at the left keeps the offset centred whether it shows or not.
+QLayout *RunningOrderWindow::buildOffsetRow()
 {
-    speakerEdit = new QLineEdit;
-    speakerEdit->setPlaceholderText(tr("Speaker"));
-    notesEdit = new QLineEdit;
-    notesEdit->setPlaceholderText(tr("Notes for the crew"));
-    messageEdit = new QLineEdit;
-    messageEdit->setPlaceholderText(tr("Message when it starts"));
-    messageEdit->setMaxLength(500);
-    onEndBox = new QComboBox;
-    onEndBox->addItems({tr("At the end: stop"), tr("At the end: start the next")});
+    offsetLabel = new QLabel;
+    offsetLabel->setObjectName(QStringLiteral("showOffset"));
+    offsetLabel->setAlignment(Qt::AlignCenter);
+    blackoutMark = button(tr("BLACKOUT"), "orderBlackoutMark");
+    blackoutMark->setStyleSheet(QLatin1String(kBlackoutStyle));
+    blackoutMark->setToolTip(tr("The stage is black. Click to lift the blackout."));
+    blackoutMark->setFocusPolicy(Qt::NoFocus);
+    QSizePolicy keep = blackoutMark->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    blackoutMark->setSizePolicy(keep);
+    blackoutMark->hide();
+    auto *blank = new QWidget;
+    blank->setFixedWidth(blackoutMark->sizeHint().width());
     auto *row = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(speakerEdit), static_cast<QWidget *>(notesEdit),
-                       static_cast<QWidget *>(messageEdit)}) {
-        row->addWidget(w);
-        connect(static_cast<QLineEdit *>(w), &QLineEdit::editingFinished, this,
-                &RunningOrderWindow::writeDetails);
-    }
-    row->addWidget(onEndBox);
-    connect(onEndBox, &QComboBox::activated, this, &RunningOrderWindow::writeDetails);
+    row->addWidget(blank);
+    row->addWidget(offsetLabel, 1);
+    row->addWidget(blackoutMark);
+    connect(blackoutMark, &QPushButton::clicked, this, &RunningOrderWindow::liftBlackoutRequested);
     return row;
 }
 
@@ -171,6 +228,7 @@ QLayout *RunningOrderWindow::buildCueButtons()
     QPushButton *remove = button(tr("Remove"), "removeCueBtn");
     QPushButton *previous = button(QStringLiteral("\u25C0 ") + tr("Previous"), "previousCueBtn");
     QPushButton *go = button(tr("Go"), "goCueBtn");
+    go->setToolTip(tr("Go to the selected cue (Ctrl+Return)"));
     QPushButton *next = button(tr("Next") + QStringLiteral(" \u25B6"), "nextCueBtn");
     auto *row = new QHBoxLayout;
     row->addWidget(add);
@@ -183,10 +241,7 @@ QLayout *RunningOrderWindow::buildCueButtons()
     connect(remove, &QPushButton::clicked, this, &RunningOrderWindow::removeCue);
     connect(previous, &QPushButton::clicked, controller, &ShowController::previous);
     connect(next, &QPushButton::clicked, controller, &ShowController::next);
-    connect(go, &QPushButton::clicked, this, [this] {
-        if (selectedRow() >= 0)
-            controller->go(selectedRow());
-    });
+    connect(go, &QPushButton::clicked, this, &RunningOrderWindow::goToSelected);
     return row;
 }
 
@@ -194,6 +249,12 @@ int RunningOrderWindow::selectedRow() const
 {
     const QModelIndex index = view->currentIndex();
     return index.isValid() ? index.row() : -1;
+}
+
+void RunningOrderWindow::goToSelected()
+{
+    if (selectedRow() >= 0)
+        controller->go(selectedRow());
 }
 
 void RunningOrderWindow::addCue()
@@ -216,34 +277,6 @@ void RunningOrderWindow::removeCue()
         controller->removeCue(row);
 }
 
-void RunningOrderWindow::refreshDetails()
-{
-    const int row = selectedRow();
-    const bool valid = controller->order().isValidIndex(row);
-    for (QWidget *w : {static_cast<QWidget *>(speakerEdit), static_cast<QWidget *>(notesEdit),
-                       static_cast<QWidget *>(messageEdit), static_cast<QWidget *>(onEndBox)})
-        w->setEnabled(valid);
-    const Cue cue = valid ? controller->order().cues.at(row) : Cue();
-    speakerEdit->setText(cue.speaker);
-    notesEdit->setText(cue.notes);
-    messageEdit->setText(cue.message);
-    onEndBox->setCurrentIndex(cue.onEnd == Cue::OnEnd::Next ? 1 : 0);
-}
-
-void RunningOrderWindow::writeDetails()
-{
-    const int row = selectedRow();
-    if (!controller->order().isValidIndex(row))
-        return;
-    Cue cue = controller->order().cues.at(row);
-    cue.speaker = speakerEdit->text().left(Cue::kMaxTitleLength);
-    cue.notes = notesEdit->text().left(2000);
-    cue.message = messageEdit->text().trimmed();
-    cue.onEnd = onEndBox->currentIndex() == 1 ? Cue::OnEnd::Next : Cue::OnEnd::Stop;
-    if (!cue.samePlan(controller->order().cues.at(row)))
-        controller->setCue(row, cue);
-}
-
 void RunningOrderWindow::refreshShow()
 {
     const RunningOrder &order = controller->order();
@@ -256,13 +289,17 @@ void RunningOrderWindow::refreshShow()
     if (!plannedEdit->hasFocus() && order.plannedStart)
         plannedEdit->setTime(*order.plannedStart);
     plannedEdit->setEnabled(order.plannedStart.has_value());
-    refreshDetails();
     refreshTime();
 }
 
 QString RunningOrderWindow::offsetText() const
 {
     return offsetLabel->text();
+}
+
+void RunningOrderWindow::setBlackout(bool on)
+{
+    blackoutMark->setVisible(on);
 }
 
 void RunningOrderWindow::refreshTime()

@@ -50,6 +50,7 @@ QString badRowLines(const CsvImport::Result &result)
 ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
     : QObject(window)
     , window(window)
+    , live(live)
     , show(live->rundown())
 {
     connect(show, &ShowController::loadedChanged, this, &ShowDesk::onLoadedChanged);
@@ -58,6 +59,11 @@ ShowDesk::ShowDesk(LiveShow *live, QMainWindow *window)
             cueStrip->showNotice(text);
     });
     connect(live->engine(), &TimerEngine::tick, this, &ShowDesk::onTick);
+    // A black stage shows at every place the operator looks.
+    connect(live, &LiveShow::changed, this, [this](LiveShow::Changes what) {
+        if (what & LiveShow::Blackout)
+            showBlackout();
+    });
 
     window->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window, &QWidget::customContextMenuRequested, this, &ShowDesk::showMenu);
@@ -99,6 +105,11 @@ void ShowDesk::askAndClose()
 
 ShowDesk::~ShowDesk()
 {
+    // Open to the end: it keeps the place it had. Never closed here, which
+    // would move the focus and run its fields' edits with the control
+    // window half gone.
+    if (orderView && orderView->isVisible())
+        orderView->keepPlace();
     delete orderView; // and the report dialog it holds
 }
 
@@ -117,6 +128,9 @@ RunningOrderWindow *ShowDesk::orderWindow()
         connect(orderView, &RunningOrderWindow::importRequested, this, &ShowDesk::chooseAndImport);
         connect(orderView, &RunningOrderWindow::closeRequested, this, &ShowDesk::askAndClose);
         connect(orderView, &RunningOrderWindow::reportRequested, this, &ShowDesk::openReport);
+        connect(orderView, &RunningOrderWindow::liftBlackoutRequested, live,
+                [this] { live->setBlackout(false); });
+        orderView->setBlackout(live->isBlackout());
     }
     return orderView;
 }
@@ -162,7 +176,16 @@ void ShowDesk::onLoadedChanged(bool loaded)
     if (!column)
         return;
     cueStrip = new CueStrip(show);
+    cueStrip->setBlackout(live->isBlackout());
     column->insertWidget(1, cueStrip);
+}
+
+void ShowDesk::showBlackout()
+{
+    if (cueStrip)
+        cueStrip->setBlackout(live->isBlackout());
+    if (orderView)
+        orderView->setBlackout(live->isBlackout());
 }
 
 void ShowDesk::onTick()

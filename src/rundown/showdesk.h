@@ -58,6 +58,7 @@ protected:
 
 private:
     void onLoadedChanged(bool loaded);
+    void showBlackout();
     void askAndClose();
     void onTick();
     void showMenu(const QPoint &pos);
@@ -70,6 +71,7 @@ private:
     void rememberFile(const QString &path);
 
     QMainWindow *window;
+    LiveShow *live;
     ShowController *show = nullptr;
     CueStrip *cueStrip = nullptr;
     QPointer<RunningOrderWindow> orderView;

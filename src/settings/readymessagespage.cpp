@@ -1,6 +1,7 @@
 #include "readymessagespage.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,7 +52,8 @@ ReadyMessagesPage::ReadyMessagesPage(QWidget *parent)
     column->addLayout(adding);
 
     connect(addBtn, &QPushButton::clicked, this, &ReadyMessagesPage::addMessage);
-    connect(newText, &QLineEdit::returnPressed, this, &ReadyMessagesPage::addMessage);
+    // Return adds, and goes no further: the dialog's OK would close it.
+    newText->installEventFilter(this);
     connect(removeBtn, &QPushButton::clicked, this, &ReadyMessagesPage::removeMessage);
     connect(upBtn, &QPushButton::clicked, this, [this] { moveMessage(-1); });
     connect(downBtn, &QPushButton::clicked, this, [this] { moveMessage(1); });
@@ -63,6 +65,19 @@ ReadyMessagesPage::ReadyMessagesPage(QWidget *parent)
             item->setText(kept);
     });
     updateButtons();
+}
+
+bool ReadyMessagesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == newText && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            addMessage();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReadyMessagesPage::load(const ReadyMessages &messages)

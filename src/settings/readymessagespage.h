@@ -22,6 +22,9 @@ public:
     void load(const ReadyMessages &messages);
     void store(ReadyMessages &messages) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addMessage();
     void removeMessage();

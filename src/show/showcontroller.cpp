@@ -47,10 +47,16 @@ void ShowController::noteChange()
     emit changed();
 }
 
+void ShowController::notePlanChange()
+{
+    ++planChanges;
+    noteChange();
+}
+
 void ShowController::noteEdit()
 {
     modified = true;
-    noteChange();
+    notePlanChange();
 }
 
 void ShowController::load(const RunningOrder &order, const QString &file)
@@ -68,7 +74,7 @@ void ShowController::load(const RunningOrder &order, const QString &file)
     if (!wasLoaded)
         emit loadedChanged(true);
     emit showLoaded();
-    noteChange();
+    notePlanChange();
     emit currentChanged(show.current);
 }
 
@@ -81,7 +87,7 @@ void ShowController::unload()
     loaded = false;
     modified = false;
     emit loadedChanged(false);
-    noteChange();
+    notePlanChange();
     emit currentChanged(-1);
 }
 

@@ -38,6 +38,10 @@ public:
     void setFilePath(const QString &file) { path = file; }
     // Changes with every change of the list, its plan or a cue's run.
     int revision() const { return changes; }
+    // Changes only with the list and its plan (loading, editing, adding,
+    // removing, moving cues), not when cues start and end: what a remote
+    // page that lists the cues needs to fetch again for.
+    int planRevision() const { return planChanges; }
     // The plan was edited since it was loaded or saved.
     bool isModified() const { return modified; }
     void setModified(bool edited) { modified = edited; }
@@ -94,6 +98,7 @@ private:
     void onTick(int seconds);
     void aimAtEndTime();
     void noteChange();
+    void notePlanChange();
     void noteEdit();
     int secondsFor(const Cue &cue) const;
 
@@ -107,4 +112,5 @@ private:
     bool advancePending = false;
     bool modified = false;
     int changes = 0;
+    int planChanges = 0;
 };

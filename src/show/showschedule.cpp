@@ -84,8 +84,10 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
         qint64 start = now;
         if (planned)
             start = std::max(now, planned->start);
+        result.currentStart = start;
         t = current->hasEndTime() ? plannedEndFrom(*current, start) : start + left;
     }
+    result.currentEnd = t;
     const Cue *cues = order.cues.constData();
     for (int i = order.current + 1; i < order.count(); ++i)
         t = plannedEndFrom(cues[i], t);
@@ -96,6 +98,24 @@ ShowSchedule::Forecast ShowSchedule::forecast(const RunningOrder &order, qint64 
         result.offset = int(t - planned->end);
     }
     return result;
+}
+
+QList<std::optional<qint64>> ShowSchedule::expectedStarts(const RunningOrder &order, qint64 now,
+                                                          int currentLeft)
+{
+    QList<std::optional<qint64>> starts(order.count());
+    if (!order.currentCue())
+        return starts;
+    // The same walk as the forecast's, so that the last cue's expected end
+    // is the show's.
+    const Forecast forecast = ShowSchedule::forecast(order, now, currentLeft);
+    starts[order.current] = forecast.currentStart;
+    qint64 t = forecast.currentEnd;
+    for (int i = order.current + 1; i < order.count(); ++i) {
+        starts[i] = t;
+        t = plannedEndFrom(order.cues.at(i), t);
+    }
+    return starts;
 }
 
 std::optional<int> ShowSchedule::overUnder(const RunningOrder &order, int index, qint64 now,

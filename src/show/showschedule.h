@@ -24,6 +24,10 @@ public:
         qint64 expectedEnd = 0;
         std::optional<qint64> plannedEnd; // none without a planned start
         std::optional<int> offset;        // seconds: positive behind, negative ahead
+        // When the current cue is expected to start, while it has not, and
+        // to end; the cues after it follow from there.
+        std::optional<qint64> currentStart;
+        qint64 currentEnd = 0;
     };
 
     // The plan: the show's start, then each cue starts when the one before
@@ -51,6 +55,12 @@ public:
     // current cue plus the planned lengths of the cues after it, each cue
     // with an end time of day ending then at the earliest.
     static Forecast forecast(const RunningOrder &order, qint64 now, int currentLeft);
+
+    // When each cue is expected to start, by the forecast's reckoning: the
+    // current cue, if it has not started, and each cue after it. Nothing for
+    // the cues before the current one or a current cue that has started.
+    static QList<std::optional<qint64>> expectedStarts(const RunningOrder &order, qint64 now,
+                                                       int currentLeft);
 
     // How many seconds cue `index` ran over (negative: under) its plan:
     // known once it has ended; while it runs, only once it is over.

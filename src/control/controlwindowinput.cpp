@@ -1,15 +1,19 @@
-// The show keys: the five of the Shortcuts tab, and one table of the extra
-// actions that may get a key, with their ids in the store, their names in
-// the Shortcuts tab and what each does. A new action is one more entry in
-// the table.
+// What the operator types: the show keys (the five of the Shortcuts tab,
+// and one table of the extra actions that may get a key, with their ids in
+// the store, their names in the Shortcuts tab and what each does; a new
+// action is one more entry in the table) and the message field.
 
 #include "controlwindow.h"
 
 #include "appsettings.h"
+#include "displaytext.h"
+#include "messagefield.h"
 #include "showdesk.h"
 #include "showkeyfilter.h"
 #include "steadylabel.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QShortcut>
 
 // --- The five show keys
@@ -57,6 +61,18 @@ void ControlWindow::setupShortcuts()
 void ControlWindow::leaveFields()
 {
     ui.timerPreview->setFocus(Qt::OtherFocusReason);
+}
+
+// A field lets Escape pass up to its window: there it leaves the field, as
+// a click on the time does.
+void ControlWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        leaveFields();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 // --- The extra show keys
@@ -135,4 +151,69 @@ void ControlWindow::setupExtraShortcuts()
         connect(shortcut, &QShortcut::activated, this, [this, run] { run(this); });
         extraShortcuts.push_back(shortcut);
     }
+}
+
+// --- Messages
+
+void ControlWindow::onPushMessage()
+{
+    const QString typed = ui.messageEdit->text().trimmed();
+    const QString line = DisplayText::oneLine(typed).trimmed();
+    if (line.isEmpty())
+        return;
+    // The field shows what the stage shows: a pasted line break or control
+    // character goes from both.
+    if (line != typed)
+        ui.messageEdit->setText(line);
+    live->pushMessage(line);
+}
+
+void ControlWindow::onClearMessage()
+{
+    live->clearMessage();
+    ui.messageEdit->clear();
+}
+
+void ControlWindow::setupMessageField()
+{
+    readyMessages.load();
+    live->setReadyMessages(readyMessages.texts);
+    messageField = new MessageField(ui.messageEdit, ui.messageListBtn, output, this);
+    messageField->setMessages(readyMessages.texts);
+    connect(messageField, &MessageField::chosen, this, [this](const QString &text) {
+        pushStageMessage(text, false);
+        leaveFields();
+    });
+    connect(messageField, &MessageField::flashRequested, this, &ControlWindow::flashStageMessage);
+    connect(messageField, &MessageField::menuUsed, this, &ControlWindow::leaveFields);
+}
+
+// As Push with the text in the field: the field shows what goes on stage.
+void ControlWindow::pushStageMessage(const QString &text, bool flash)
+{
+    const QString line = DisplayText::oneLine(text).trimmed();
+    if (line.isEmpty())
+        return;
+    ui.messageEdit->setText(line);
+    live->pushMessage(line, flash);
+}
+
+// Out of range: nothing happens, as for a preset that is not there.
+void ControlWindow::pushReadyMessage(int index, bool flash)
+{
+    if (index < 0 || index >= readyMessages.texts.size())
+        return;
+    pushStageMessage(readyMessages.texts.at(index), flash);
+}
+
+void ControlWindow::flashStageMessage()
+{
+    live->flashMessage();
+}
+
+void ControlWindow::applyReadyMessages(const ReadyMessages &messages)
+{
+    readyMessages = messages;
+    live->setReadyMessages(readyMessages.texts);
+    messageField->setMessages(readyMessages.texts);
 }
