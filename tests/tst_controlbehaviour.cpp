@@ -7,6 +7,7 @@
 #include "wavfile.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,7 @@ private slots:
     void previewShowsTheLastOfABurst();
     void previewSaysOutputHidden();
     void previewDrawsOnlyWhatIsNew();
+    void previewRefreshWaitsAfterAStageChange();
     void previewRedrawsOnlyWhatChanged_data();
     void previewRedrawsOnlyWhatChanged();
     void previewShowsChangeOutputDidNotPaint();
@@ -1166,6 +1168,30 @@ void TestControlBehaviour::previewDrawsOnlyWhatIsNew()
         QVERIFY(label->pixmap().cacheKey() != before);
         before = label->pixmap().cacheKey();
     }
+}
+
+// The refresh timer is a floor under the stage's own changes: a refresh
+// they bring sets it back a whole interval, so a running show does not
+// wake the program for it between its ticks.
+void TestControlBehaviour::previewRefreshWaitsAfterAStageChange()
+{
+    ControlFixture f;
+    QVERIFY(openPreview(f, QSize(1280, 720)));
+    QTimer *refresh = previewRefresh(f);
+    QVERIFY(refresh->isActive());
+    // A long interval, so that the time the test itself takes cannot blur
+    // the difference between a timer set back and one left alone.
+    // Precise, so that Qt's rounding of a coarse timer's expiry cannot either.
+    refresh->setTimerType(Qt::PreciseTimer);
+    refresh->setInterval(3600 * 1000);
+    QElapsedTimer spin;
+    spin.start();
+    while (spin.elapsed() < 20)
+        QCoreApplication::processEvents();
+    const int before = refresh->remainingTime();
+    f.output->onTimerTick(42);
+    QCoreApplication::processEvents();
+    QVERIFY2(refresh->remainingTime() > before, qPrintable(QString::number(before)));
 }
 
 void TestControlBehaviour::previewRedrawsOnlyWhatChanged_data()

@@ -208,14 +208,14 @@ QString OutputPreview::notice() const
 
 void OutputPreview::refresh()
 {
-    // Closed or aside, the preview wakes nobody; shown, it looks again
-    // twice a second.
+    // Closed or aside, the preview wakes nobody; shown, it looks again at
+    // the latest half a second after its last look, so that the stage's
+    // own changes, which refresh it anyway, leave the timer nothing to do.
     if (!window || !window->isVisible()) {
         refreshTimer->stop();
         return;
     }
-    if (!refreshTimer->isActive())
-        refreshTimer->start();
+    refreshTimer->start();
     const QString text = notice();
     blackoutMark->setVisible(text.isEmpty() && output->isBlackout());
     if (!text.isEmpty()) {
