@@ -293,9 +293,10 @@ void TestShowJournal::crashKeepsEveryLine()
     live->rundown()->setClock([this] { return now; });
     load();
     live->rundown()->takeUp(
-        1, {{ShowTime::localSeconds(now.addSecs(-90)), ShowTime::localSeconds(now.addSecs(-30))},
-            {ShowTime::localSeconds(now.addSecs(-30)), std::nullopt},
-            {}});
+        1,
+        {{ShowTime::localSeconds(now.addSecs(-90)), ShowTime::localSeconds(now.addSecs(-30)), {}},
+         {ShowTime::localSeconds(now.addSecs(-30)), std::nullopt, {}},
+         {}});
     live->start();
     journal = std::make_unique<ShowJournal>(live.get(), ShowJournal::Start::Resumed,
                                             [this] { return now; });
