@@ -151,7 +151,10 @@ void TestRemoteBounds::showAskedOverAndOverIsClosed()
     reader.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws?key=%2").arg(port).arg(key)));
     QTRY_COMPARE(service->httpServer()->webSocketCount(), 2);
 
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer's own bookkeeping would swamp the figure.
     const qint64 before = residentKiB();
+#endif
     QByteArray asks;
     for (int i = 0; i < 1000; ++i)
         asks += RawPeer::textFrame(R"({"action":"show"})");
