@@ -265,8 +265,8 @@ void TestRemoteLimits::sizeLimitIsExact()
     QFETCH(int, split);
     QFETCH(int, status);
 
-    QByteArray head =
-        "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "Content-Length: 000000\r\n\r\n";
+    QByteArray head = "POST /api/start HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() +
+                      "Content-Length: 000000\r\n\r\n";
     const QByteArray length = QByteArray::number(size - head.size()).rightJustified(6, '0');
     head.replace("000000", length);
     const QByteArray request = head + QByteArray(size - head.size(), 'x');

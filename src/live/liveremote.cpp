@@ -13,8 +13,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMetaMethod>
-#include <QUndoStack>
 #include <QTime>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
