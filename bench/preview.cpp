@@ -70,14 +70,10 @@ Difference compare(const QImage &a, const QImage &b)
 
 // The preview window's refresh timer, the one 500 ms timer of the control
 // window that runs from construction on.
+// The preview's own refresh, which runs while the preview shows.
 QTimer *previewTimer(ControlWindow &control)
 {
-    const QList<QTimer *> timers = control.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
-    for (QTimer *timer : timers) {
-        if (timer->isActive() && timer->interval() == 500)
-            return timer;
-    }
-    return nullptr;
+    return control.findChild<QTimer *>(QStringLiteral("previewRefresh"));
 }
 
 QWidget *previewWindow()
