@@ -170,12 +170,15 @@ struct Transport
 void runTransport(const Transport &t, int count, DamageWatch &stage, DamageWatch &controls,
                   Results &results)
 {
+    // Every set changes the time on stage, also the first one after another
+    // transport's last: the numbering runs on across transports.
+    static int sets = 0;
     Result set{t.name, QStringLiteral("set"), QStringLiteral("stage"), {}, 0};
     Result message{t.name, QStringLiteral("message"), QStringLiteral("stage"), {}, 0};
     Result start{t.name, QStringLiteral("start"), QStringLiteral("control"), {}, 0};
     Result stop{t.name, QStringLiteral("pause"), QStringLiteral("control"), {}, 0};
     for (int i = 0; i < count; ++i) {
-        timeOne([&] { return t.send("set", i); }, stage, set);
+        timeOne([&] { return t.send("set", sets++); }, stage, set);
         timeOne([&] { return t.send("message", i); }, stage, message);
         timeOne([&] { return t.send("start", i); }, controls, start);
         timeOne([&] { return t.send("pause", i); }, controls, stop);
