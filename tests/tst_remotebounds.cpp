@@ -7,6 +7,7 @@
 
 #include "boundedtcpserver.h"
 #include "fakeremotetarget.h"
+#include "localremote.h"
 #include "rawpeer.h"
 #include "rawsocket.h"
 #include "remotehttpserver.h"
@@ -71,7 +72,7 @@ QByteArray bodyOf(const QByteArray &answer)
 
 } // namespace
 
-class TestRemoteBounds : public QObject
+class TestRemoteBounds : public QObject, public LocalRemote
 {
     Q_OBJECT
 
@@ -89,7 +90,6 @@ private slots:
     void queryGivesEachParameterOnce();
 
 private:
-    QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
     QByteArray getShow() const
     {
         return "GET /api/show HTTP/1.1\r\nHost: 127.0.0.1\r\n" + keyHeader() + "\r\n";
@@ -97,33 +97,16 @@ private:
     BoundedTcpServer *listener() const { return service->httpServer()->listeners().constFirst(); }
     // GET /api/state on a connection of its own.
     int stateStatus() const;
-
-    FakeRemoteTarget *target = nullptr;
-    RemoteService *service = nullptr;
-    quint16 port = 0;
-    QString key;
 };
 
 void TestRemoteBounds::init()
 {
-    target = new FakeRemoteTarget(this);
-    target->current.seconds = 300;
-    target->current.text = QStringLiteral("05:00");
-    service = new RemoteService(target, this);
-    RemoteSettings settings;
-    settings.enabled = true;
-    settings.port = 0;
-    settings.ensureKey();
-    service->apply(settings);
-    QVERIFY(!service->httpPorts().isEmpty());
-    port = service->httpPorts().constFirst();
-    key = settings.key;
+    start(this);
 }
 
 void TestRemoteBounds::cleanup()
 {
-    delete service;
-    delete target;
+    stop();
 }
 
 int TestRemoteBounds::stateStatus() const

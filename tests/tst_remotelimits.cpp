@@ -4,6 +4,7 @@
 
 #include "boundedtcpserver.h"
 #include "fakeremotetarget.h"
+#include "localremote.h"
 #include "rawsocket.h"
 #include "remotehttpserver.h"
 #include "remoteservice.h"
@@ -20,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-class TestRemoteLimits : public QObject
+class TestRemoteLimits : public QObject, public LocalRemote
 {
     Q_OBJECT
 
@@ -44,45 +45,17 @@ private slots:
     void simultaneousHandshakesKeepTheLimit();
 
 private:
-    QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
-    std::unique_ptr<QTcpSocket> connectRaw() const;
     void storm(int changes);
-
-    FakeRemoteTarget *target = nullptr;
-    RemoteService *service = nullptr;
-    quint16 port = 0;
-    QString key;
 };
 
 void TestRemoteLimits::init()
 {
-    target = new FakeRemoteTarget(this);
-    target->current.seconds = 300;
-    target->current.text = QStringLiteral("05:00");
-    service = new RemoteService(target, this);
-    RemoteSettings settings;
-    settings.enabled = true;
-    settings.port = 0;
-    settings.ensureKey();
-    service->apply(settings);
-    QVERIFY(!service->httpPorts().isEmpty());
-    port = service->httpPorts().constFirst();
-    key = settings.key;
+    start(this);
 }
 
 void TestRemoteLimits::cleanup()
 {
-    delete service;
-    delete target;
-}
-
-std::unique_ptr<QTcpSocket> TestRemoteLimits::connectRaw() const
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!socket->waitForConnected(2000))
-        qWarning("no connection to port %d", port);
-    return socket;
+    stop();
 }
 
 void TestRemoteLimits::framingDecidesTheAnswer_data()

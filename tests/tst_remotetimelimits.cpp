@@ -5,6 +5,7 @@
 #include "boundedtcpserver.h"
 #include "connectionguard.h"
 #include "fakeremotetarget.h"
+#include "localremote.h"
 #include "rawsocket.h"
 #include "remotehttpserver.h"
 #include "remoteservice.h"
@@ -17,7 +18,7 @@
 
 #include <memory>
 
-class TestRemoteTimeLimits : public QObject
+class TestRemoteTimeLimits : public QObject, public LocalRemote
 {
     Q_OBJECT
 
@@ -32,16 +33,10 @@ private slots:
     void caughtUpClientGetsFreshTime();
 
 private:
-    QByteArray keyHeader() const { return "Authorization: Bearer " + key.toUtf8() + "\r\n"; }
-    std::unique_ptr<QTcpSocket> connectRaw() const;
     QTcpSocket *serverSide(const QTcpSocket &client) const;
     void changeState(int changes);
     int webSockets() const { return service->httpServer()->webSocketCount(); }
 
-    FakeRemoteTarget *target = nullptr;
-    RemoteService *service = nullptr;
-    quint16 port = 0;
-    QString key;
     // The time the server's limits read; only the test moves it.
     qint64 now = 0;
     int stateNumber = 0;
@@ -106,34 +101,13 @@ void TestRemoteTimeLimits::init()
 {
     now = 0;
     stateNumber = 0;
-    target = new FakeRemoteTarget(this);
-    target->current.seconds = 300;
-    target->current.text = QStringLiteral("05:00");
-    service = new RemoteService(target, this);
-    RemoteSettings settings;
-    settings.enabled = true;
-    settings.port = 0;
-    settings.ensureKey();
-    service->apply(settings);
-    QVERIFY(!service->httpPorts().isEmpty());
-    port = service->httpPorts().constFirst();
-    key = settings.key;
+    start(this);
     service->httpServer()->setClock([this] { return now; });
 }
 
 void TestRemoteTimeLimits::cleanup()
 {
-    delete service;
-    delete target;
-}
-
-std::unique_ptr<QTcpSocket> TestRemoteTimeLimits::connectRaw() const
-{
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!socket->waitForConnected(2000))
-        qWarning("no connection to port %d", port);
-    return socket;
+    stop();
 }
 
 // The server's end of `client`'s connection, once the server took it.
