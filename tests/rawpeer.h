@@ -26,11 +26,13 @@ public:
             ::close(fd);
     }
 
+    // A `receiveBuffer` of 0 leaves the kernel's own, which grows with reading.
     bool connectTo(quint16 port, int receiveBuffer = 4096)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
         // Before connecting, so that the window the peer offers stays small.
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

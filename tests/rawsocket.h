@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rawpeer.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
@@ -74,7 +76,7 @@ inline QByteArray readAnswers(QTcpSocket &socket, int count, int ms = 5000)
 
 // A WebSocket client on a plain descriptor that reads only when told: the
 // kernel's buffers fill as they would for a tablet that went to sleep.
-class SilentClient
+class SilentClient : public RawPeer
 {
 public:
     // A `receiveBuffer` size fixes the kernel's buffer for the client, which
@@ -82,54 +84,7 @@ public:
     // megabytes more before it is behind again.
     bool open(quint16 port, const QByteArray &key, int receiveBuffer = 0)
     {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            return false;
-        const QByteArray handshake =
-            "GET /ws?key=" + key +
-            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-            "Connection: Upgrade\r\nSec-WebSocket-Key: "
-            "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-        if (::send(fd, handshake.constData(), size_t(handshake.size()), 0) != handshake.size())
-            return false;
-        // The server answers in this thread's event loop.
-        QElapsedTimer timer;
-        timer.start();
-        while (!received.contains("\r\n\r\n") && timer.elapsed() < 5000) {
-            QTest::qWait(5);
-            readAvailable();
-        }
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (!received.startsWith("HTTP/1.1 101") || end < 0)
-            return false;
-        received.remove(0, end + 4);
-        return true;
-    }
-
-    ~SilentClient()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // Takes what the kernel holds; false once the server has closed.
-    bool readAvailable()
-    {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n > 0) {
-                received.append(chunk, n);
-                continue;
-            }
-            return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK));
-        }
+        return connectTo(port, receiveBuffer) && upgrade(key);
     }
 
     // The text payloads of the complete server frames received so far.
@@ -156,7 +111,4 @@ public:
         }
         return out;
     }
-
-    int fd = -1;
-    QByteArray received;
 };
