@@ -1,6 +1,7 @@
 #include "controlfixture.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
+#include "galashow.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
 #include "showdesk.h"
@@ -32,26 +33,9 @@ private:
     {
         now = QDateTime(QDate(2026, 5, 1), *ShowTime::parseTimeOfDay(time));
     }
-    static RunningOrder gala();
 
     QDateTime now;
 };
-
-RunningOrder TestRunningOrderUndo::gala()
-{
-    RunningOrder order;
-    order.title = QStringLiteral("Gala");
-    order.plannedStart = QTime(19, 0);
-    const std::pair<const char *, int> cues[] = {
-        {"Doors", 600}, {"Welcome", 300}, {"Keynote", 1800}};
-    for (const auto &[title, seconds] : cues) {
-        Cue cue;
-        cue.title = QString::fromLatin1(title);
-        cue.duration = seconds;
-        order.cues.append(cue);
-    }
-    return order;
-}
 
 void TestRunningOrderUndo::init()
 {
@@ -69,7 +53,7 @@ void TestRunningOrderUndo::armedBeforeTheShow()
     ShowController *show = desk->controller();
     show->setClock([this] { return now; });
     setNow(QStringLiteral("18:55:48"));
-    show->load(gala());
+    show->load(galaShow());
     QCOMPARE(f.engine.remaining(), 600);
     QVERIFY(!f.engine.isRunning());
     QCOMPARE(desk->strip()->text(),
@@ -101,7 +85,7 @@ void TestRunningOrderUndo::removingTheCurrentCueAsks()
     ControlFixture f;
     ShowDesk *desk = f.control->showDesk();
     ShowController *show = desk->controller();
-    show->load(gala());
+    show->load(galaShow());
     show->go(1);
     desk->openOrderWindow();
     RunningOrderWindow *window = desk->orderWindow();
@@ -167,7 +151,7 @@ void TestRunningOrderUndo::stripMenuUndoes()
     f.control->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     ShowController *show = f.control->showDesk()->controller();
-    show->load(gala());
+    show->load(galaShow());
     QTest::mouseClick(f.control->findChild<QPushButton *>(QStringLiteral("cueNextBtn")),
                       Qt::LeftButton);
     QCOMPARE(show->order().current, 1);

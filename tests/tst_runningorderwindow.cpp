@@ -2,6 +2,7 @@
 #include "cuerowdelegate.h"
 #include "cuestrip.h"
 #include "cuetablemodel.h"
+#include "galashow.h"
 #include "liveremote.h"
 #include "runningorderwindow.h"
 #include "showcontroller.h"
@@ -67,7 +68,6 @@ private:
     {
         now = QDateTime(QDate(2026, 5, 1), *ShowTime::parseTimeOfDay(time));
     }
-    static RunningOrder gala();
     static QStringList layoutOf(const ControlWindow &window);
     // The Running Order window of `f`, shown and active, with the clock of
     // this test and the gala loaded; null if it never became active.
@@ -75,22 +75,6 @@ private:
 
     QDateTime now;
 };
-
-RunningOrder TestRunningOrderWindow::gala()
-{
-    RunningOrder order;
-    order.title = QStringLiteral("Gala");
-    order.plannedStart = QTime(19, 0);
-    const std::pair<const char *, int> cues[] = {
-        {"Doors", 600}, {"Welcome", 300}, {"Keynote", 1800}};
-    for (const auto &[title, seconds] : cues) {
-        Cue cue;
-        cue.title = QString::fromLatin1(title);
-        cue.duration = seconds;
-        order.cues.append(cue);
-    }
-    return order;
-}
 
 // The main column's items in order, by class and object name.
 QStringList TestRunningOrderWindow::layoutOf(const ControlWindow &window)
@@ -141,7 +125,7 @@ RunningOrderWindow *TestRunningOrderWindow::openActive(ControlFixture &f)
 {
     ShowDesk *desk = f.control->showDesk();
     desk->controller()->setClock([this] { return now; });
-    desk->controller()->load(gala());
+    desk->controller()->load(galaShow());
     f.control->show();
     desk->openOrderWindow();
     RunningOrderWindow *window = desk->orderWindow();
@@ -164,7 +148,7 @@ void TestRunningOrderWindow::layoutUnchangedWithoutRunningOrder()
     QVERIFY(!f.control->findChild<CueStrip *>());
 
     ShowDesk *desk = f.control->showDesk();
-    desk->controller()->load(gala());
+    desk->controller()->load(galaShow());
     QStringList with = before;
     with.insert(1, QStringLiteral("CueStrip#cueStrip"));
     QCOMPARE(layoutOf(*f.control), with);
@@ -211,7 +195,7 @@ void TestRunningOrderWindow::stripShowsNowNextAndOffset()
     ControlFixture f;
     ShowController *show = f.control->showDesk()->controller();
     show->setClock([this] { return now; });
-    RunningOrder order = gala();
+    RunningOrder order = galaShow();
     if (!planned)
         order.plannedStart.reset();
     show->load(order);
@@ -228,7 +212,7 @@ void TestRunningOrderWindow::stripButtonsStep()
 {
     ControlFixture f;
     ShowDesk *desk = f.control->showDesk();
-    desk->controller()->load(gala());
+    desk->controller()->load(galaShow());
     auto *next = f.control->findChild<QPushButton *>(QStringLiteral("cueNextBtn"));
     auto *previous = f.control->findChild<QPushButton *>(QStringLiteral("cuePreviousBtn"));
     QTest::mouseClick(next, Qt::LeftButton);
@@ -252,7 +236,7 @@ void TestRunningOrderWindow::tableGoesAndEdits()
     ShowDesk *desk = f.control->showDesk();
     ShowController *show = desk->controller();
     show->setClock([this] { return now; });
-    show->load(gala());
+    show->load(galaShow());
     desk->openOrderWindow();
     RunningOrderWindow *window = desk->orderWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("Tessarin \u2014 Running Order"));
@@ -331,7 +315,7 @@ void TestRunningOrderWindow::filesOpenOrSaySo()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gala.tessarin-show"));
     QString error;
-    QVERIFY(ShowFile::write(gala(), path, &error));
+    QVERIFY(ShowFile::write(galaShow(), path, &error));
     const QString damaged = dir.filePath(QStringLiteral("damaged.tessarin-show"));
     QFile file(damaged);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -382,7 +366,7 @@ void TestRunningOrderWindow::remoteSeesTheCue()
 
     ShowController *show = f.control->showDesk()->controller();
     show->setClock([this] { return now; });
-    show->load(gala());
+    show->load(galaShow());
     remote.goToCue(1);
     const RemoteState state = remote.state();
     QCOMPARE(state.cue.index, 1);
@@ -429,7 +413,7 @@ void TestRunningOrderWindow::showKeysStepTheCues()
     QVERIFY(!show->isLoaded());
     QCOMPARE(f.engine.remaining(), 300);
 
-    show->load(gala());
+    show->load(galaShow());
     QTest::keyClick(window, Qt::Key_N);
     QTest::keyClick(window, Qt::Key_N);
     QCOMPARE(show->order().current, 2);
@@ -467,7 +451,7 @@ void TestRunningOrderWindow::stageShowsCueTitleWhenAsked()
     const QRect timerBefore =
         f.output->findChild<QWidget *>(QStringLiteral("outputTimerLabel"))->geometry();
 
-    RunningOrder order = gala();
+    RunningOrder order = galaShow();
     order.cues[0].notes = QStringLiteral("crew only: mic 2");
     f.control->showDesk()->controller()->load(order);
     f.control->showDesk()->controller()->next();
@@ -514,7 +498,7 @@ void TestRunningOrderWindow::unsavedEditsAreAsked()
     f.control->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     ShowController *show = f.control->showDesk()->controller();
-    show->load(gala());
+    show->load(galaShow());
     if (edited)
         show->setTitle(QStringLiteral("Gala, revised"));
     bool sawQuestion = false;
@@ -697,7 +681,7 @@ void TestRunningOrderWindow::expectedStartsAndSkippedCues()
     ShowDesk *desk = f.control->showDesk();
     ShowController *show = desk->controller();
     show->setClock([this] { return now; });
-    show->load(gala());
+    show->load(galaShow());
     setNow(at);
     show->go(0);
     if (!startedAt.isEmpty()) {
@@ -734,7 +718,7 @@ void TestRunningOrderWindow::detailsFollowTheCurrentCue()
     RunningOrderWindow *window = openActive(f);
     QVERIFY(window);
     ShowController *show = f.control->showDesk()->controller();
-    RunningOrder order = gala();
+    RunningOrder order = galaShow();
     order.cues[0].speaker = QStringLiteral("Ana");
     order.cues[1].speaker = QStringLiteral("Ben");
     order.cues[2].speaker = QStringLiteral("Cleo");
@@ -788,7 +772,7 @@ void TestRunningOrderWindow::stripCutsTitlesInTheMiddle()
     f.control->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.control.get()));
     ShowController *show = f.control->showDesk()->controller();
-    RunningOrder order = gala();
+    RunningOrder order = galaShow();
     order.cues[0].title = QStringLiteral("Keynote: the state of live events in the year ahead, "
                                          "with questions");
     order.cues[1].title = QStringLiteral("Panel: how we stage a conference for two thousand "
@@ -852,7 +836,7 @@ void TestRunningOrderWindow::blackoutShowsOnTheOrderAndTheStrip()
     // A window made during a blackout shows it from the start.
     f.control->setBlackout(true);
     f.control->showDesk()->closeShow();
-    f.control->showDesk()->controller()->load(gala());
+    f.control->showDesk()->controller()->load(galaShow());
     QVERIFY(!f.control->showDesk()
                  ->strip()
                  ->findChild<QLabel *>(QStringLiteral("cueStripBlackout"))
@@ -954,7 +938,7 @@ void TestRunningOrderWindow::undoKeysInTheWindow()
     ControlFixture f;
     ShowDesk *desk = f.control->showDesk();
     ShowController *show = desk->controller();
-    show->load(gala());
+    show->load(galaShow());
     desk->openOrderWindow();
     RunningOrderWindow *window = desk->orderWindow();
     window->activateWindow();

@@ -1,3 +1,4 @@
+#include "galashow.h"
 #include "showcontroller.h"
 #include "showtime.h"
 #include "testsupportcore.h"
@@ -48,25 +49,6 @@ private:
     QStringList calls; // what reached the timer and the stage
 };
 
-namespace {
-
-RunningOrder sample()
-{
-    RunningOrder order;
-    order.title = QStringLiteral("Gala");
-    order.plannedStart = QTime(19, 0);
-    for (const auto &[title, seconds] :
-         {std::pair{"Doors", 600}, std::pair{"Welcome", 300}, std::pair{"Keynote", 1800}}) {
-        Cue cue;
-        cue.title = QString::fromLatin1(title);
-        cue.duration = seconds;
-        order.cues.append(cue);
-    }
-    return order;
-}
-
-} // namespace
-
 void TestShowController::init()
 {
     engine = new TimerEngine(this);
@@ -79,7 +61,7 @@ void TestShowController::init()
         engine->setDuration(s);
     });
     show->setMessagePusher([this](const QString &t) { calls << QStringLiteral("message ") + t; });
-    show->load(sample(), QStringLiteral("gala.tessarin"));
+    show->load(galaShow(), QStringLiteral("gala.tessarin"));
     calls.clear(); // the load's own setting of the first cue: see armedOnLoad
 }
 
@@ -125,7 +107,7 @@ void TestShowController::armedOnLoad()
         engine->start();
     calls.clear();
     setNow(at);
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     if (untilFirst)
         order.cues[0].endsAt = QTime(19, 20);
     show->load(order);
@@ -163,7 +145,7 @@ void TestShowController::startIsGo()
     QFETCH(bool, isGo);
     QFETCH(int, remaining);
 
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.cues[0].message = QStringLiteral("Doors are open");
     show->load(order);
     if (before == QLatin1String("set 90")) {
@@ -247,7 +229,7 @@ void TestShowController::stepsStopAtTheEnds()
 
 void TestShowController::startRecordsAndPushes()
 {
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.cues[1].message = QStringLiteral("Welcome, everyone");
     show->load(order);
     show->go(0);
@@ -276,7 +258,7 @@ void TestShowController::startRecordsAndPushes()
 
 void TestShowController::endTimeCountsFromStart()
 {
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.cues[1].endsAt = QTime(19, 30);
     show->load(order);
     setNow(QStringLiteral("19:20"));
@@ -315,7 +297,7 @@ void TestShowController::nextAtZero()
     QFETCH(int, current);
     QFETCH(bool, running);
 
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.cues[0].duration = 2;
     order.cues[0].onEnd = startNext ? Cue::OnEnd::Next : Cue::OnEnd::Stop;
     show->load(order);
@@ -428,7 +410,7 @@ void TestShowController::planRevisionFollowsTheList()
     } else if (change == QLatin1String("planned")) {
         show->setPlannedStart(QTime(19, 30));
     } else if (change == QLatin1String("load")) {
-        show->load(sample());
+        show->load(galaShow());
     } else {
         show->unload();
     }
@@ -479,7 +461,7 @@ void TestShowController::insertAtTheCurrentRow()
     const bool last = current == 2;
     QCOMPARE(show->next(), !last);
     if (!last)
-        QCOMPARE(show->order().currentCue()->title, sample().cues.at(current + 1).title);
+        QCOMPARE(show->order().currentCue()->title, galaShow().cues.at(current + 1).title);
 }
 
 void TestShowController::planReadLongAfterItsStart_data()
@@ -508,7 +490,7 @@ void TestShowController::planReadLongAfterItsStart()
     QFETCH(QTime, readAt);
     QFETCH(int, offset);
 
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.plannedStart = QTime(9, 0);
     show->load(order);
     const qint64 nine = ShowTime::localSeconds(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
@@ -539,7 +521,7 @@ void TestShowController::planReadLongAfterItsStart()
 // still began in the morning and is read against that morning's plan.
 void TestShowController::restartInTheEveningKeepsTheDay()
 {
-    RunningOrder order = sample();
+    RunningOrder order = galaShow();
     order.plannedStart = QTime(9, 0);
     show->load(order);
     const qint64 nine = ShowTime::localSeconds(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
